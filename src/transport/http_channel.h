@@ -1,0 +1,47 @@
+// One HTTP GET exchange at a time with one device: time-out, retries with a
+// cancellable pause, and cancellation from another thread. Results are 0 or a
+// three-digit detail of the message table.
+//
+// Use: construct; SetParams; Open; then SetPath, Run and, after a Run that
+// returned 0, BodyLength and CopyBody, as often as needed; Close or destroy.
+// Cancel may be called from any thread at any time; every other member
+// belongs to the thread that owns the channel.
+#ifndef TARN_TRANSPORT_HTTP_CHANNEL_H_
+#define TARN_TRANSPORT_HTTP_CHANNEL_H_
+
+#include <cstdint>
+#include <string>
+
+namespace tarn {
+
+class HttpChannel {
+ public:
+  static constexpr int32_t kBodyLimit = 102400;
+
+  HttpChannel();
+  virtual ~HttpChannel();
+  HttpChannel(const HttpChannel&) = delete;
+  HttpChannel& operator=(const HttpChannel&) = delete;
+
+  uint32_t SetParams(const char* host, int32_t port, int32_t timeout_seconds, int32_t access_type,
+                     const char* proxy_host, int32_t proxy_port, int32_t retry_count,
+                     int32_t retry_pause_seconds);
+  uint32_t SetPath(const char* path);
+  uint32_t Open(const char* user_name, const char* password);
+  uint32_t Run();
+  int32_t BodyLength() const;
+  // Copies min(BodyLength(), size) bytes; adds no terminating zero.
+  uint32_t CopyBody(char* destination, int32_t size) const;
+  uint32_t Cancel(int abort);
+  uint32_t Close();
+  // The body as a text (empty after a failed or empty exchange).
+  std::string BodyText() const;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace tarn
+
+#endif  // TARN_TRANSPORT_HTTP_CHANNEL_H_
