@@ -1,0 +1,106 @@
+#include "sim/http_server.h"
+
+#include <httplib.h>
+#include <strings.h>
+
+namespace tarn::sim {
+
+std::string ReceivedRequest::Header(const std::string& name) const {
+  for (const auto& [key, value] : headers) {
+    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+  }
+  return {};
+}
+
+namespace {
+// Finds key=value in an undecoded query; returns npos when absent.
+std::size_t FindQueryKey(const std::string& query, const std::string& key) {
+  std::size_t pos = 0;
+  while (pos <= query.size()) {
+    std::size_t end = query.find('&', pos);
+    if (end == std::string::npos) end = query.size();
+    std::size_t after = pos + key.size();
+    if (after <= end && query.compare(pos, key.size(), key) == 0 &&
+        (after == end || query[after] == '=')) {
+      return pos;
+    }
+    pos = end + 1;
+  }
+  return std::string::npos;
+}
+}  // namespace
+
+std::string ReceivedRequest::QueryValue(const std::string& key) const {
+  std::size_t pos = FindQueryKey(query, key);
+  if (pos == std::string::npos) return {};
+  std::size_t start = pos + key.size();
+  if (start >= query.size() || query[start] != '=') return {};
+  ++start;
+  std::size_t end = query.find('&', start);
+  return query.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool ReceivedRequest::HasQueryKey(const std::string& key) const {
+  return FindQueryKey(query, key) != std::string::npos;
+}
+
+HttpServer::HttpServer() = default;
+
+HttpServer::~HttpServer() { Stop(); }
+
+bool HttpServer::Start(Handler handler, const std::string& address, int port) {
+  if (server_) return false;
+  handler_ = std::move(handler);
+  auto server = std::make_unique<httplib::Server>();
+  server->set_keep_alive_max_count(1);
+  server->set_read_timeout(5, 0);
+  server->set_write_timeout(5, 0);
+  auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+    ReceivedRequest received;
+    received.method = req.method;
+    received.target = req.target;
+    std::size_t q = req.target.find('?');
+    received.path = req.target.substr(0, q);
+    if (q != std::string::npos) received.query = req.target.substr(q + 1);
+    for (const auto& [key, value] : req.headers) received.headers.emplace(key, value);
+    {
+      std::lock_guard<std::mutex> lock(log_mu_);
+      log_.push_back(received);
+    }
+    handler_(received, res);
+  };
+  server->Get(".*", serve);
+  server->Post(".*", serve);
+  server->Put(".*", serve);
+  server->Delete(".*", serve);
+  if (port == 0) {
+    port_ = server->bind_to_any_port(address);
+    if (port_ <= 0) return false;
+  } else {
+    if (!server->bind_to_port(address, port)) return false;
+    port_ = port;
+  }
+  address_ = address;
+  server_ = std::move(server);
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  return true;
+}
+
+void HttpServer::Stop() {
+  if (!server_) return;
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+  server_.reset();
+}
+
+std::vector<ReceivedRequest> HttpServer::Log() const {
+  std::lock_guard<std::mutex> lock(log_mu_);
+  return log_;
+}
+
+void HttpServer::ClearLog() {
+  std::lock_guard<std::mutex> lock(log_mu_);
+  log_.clear();
+}
+
+}  // namespace tarn::sim

@@ -1,0 +1,73 @@
+// A small HTTP server for the simulated devices: binds an address (127.0.0.1
+// by default) on a given or ephemeral port, hands every request to one
+// handler, keeps a log of what it received, and stops and joins its threads
+// on destruction.
+#ifndef TARN_SIM_HTTP_SERVER_H_
+#define TARN_SIM_HTTP_SERVER_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace tarn::sim {
+
+// What the server received. Header names keep the case the client sent.
+struct ReceivedRequest {
+  std::string method;
+  std::string target;  // path and query as sent, e.g. "/cgi-bin/x.cgi?A=1&B=2"
+  std::string path;    // without the query
+  std::string query;   // after '?', undecoded; empty when none
+  std::multimap<std::string, std::string> headers;
+  // Value of a header, compared without regard to case; empty when absent.
+  std::string Header(const std::string& name) const;
+  // Value of a query key (first occurrence, undecoded); empty when absent.
+  std::string QueryValue(const std::string& key) const;
+  bool HasQueryKey(const std::string& key) const;
+};
+
+class HttpServer {
+ public:
+  // Called on one of the server's threads for every request. The handler
+  // fills the httplib response (status, body, headers or a content provider).
+  using Handler = std::function<void(const ReceivedRequest&, httplib::Response&)>;
+
+  HttpServer();
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds and starts serving. port 0 picks a free port. Returns false when
+  // the address cannot be bound. Requests are accepted once Start returns.
+  bool Start(Handler handler, const std::string& address = "127.0.0.1", int port = 0);
+  // Stops accepting, waits for the serving threads. Called by the destructor.
+  void Stop();
+
+  int port() const { return port_; }
+  const std::string& address() const { return address_; }
+
+  std::vector<ReceivedRequest> Log() const;
+  void ClearLog();
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  Handler handler_;
+  std::string address_;
+  int port_ = 0;
+  mutable std::mutex log_mu_;
+  std::vector<ReceivedRequest> log_;
+};
+
+}  // namespace tarn::sim
+
+#endif  // TARN_SIM_HTTP_SERVER_H_
