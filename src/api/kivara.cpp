@@ -1,0 +1,104 @@
+// CKivara: forwards every member to the one DeviceSession its copies share.
+#include "kivara/kivara.h"
+
+#include <cstring>
+
+#include "api/facade_guard.h"
+#include "core/error_text.h"
+
+using tarn::DeviceSession;
+using tarn::Fn;
+using tarn::Guarded;
+
+namespace {
+
+std::shared_ptr<DeviceSession> NewSession() {
+  try {
+    return std::make_shared<DeviceSession>();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+CKivara::CKivara() : session_(NewSession()) {}
+CKivara::CKivara(const CKivara& other) = default;
+CKivara& CKivara::operator=(const CKivara& other) = default;
+CKivara::~CKivara() = default;
+
+#define KIVARA_FORWARD(fn, call) return Guarded(session_.get(), Fn::fn, [&](DeviceSession& s) { return s.call; })
+#define KIVARA_UNAVAILABLE(fn) return Guarded(session_.get(), Fn::fn, [&](DeviceSession& s) { return s.Unavailable(Fn::fn); })
+
+long CKivara::SetParameter(KivaraNetworkParam param) { KIVARA_FORWARD(kSetParameter, SetParameter(param)); }
+long CKivara::Login() { KIVARA_UNAVAILABLE(kLogin); }
+long CKivara::Logout() { KIVARA_UNAVAILABLE(kLogout); }
+long CKivara::SetUID(const char* uid) {
+  (void)uid;
+  KIVARA_UNAVAILABLE(kSetUID);
+}
+long CKivara::GetUID(char* uid, long size) { KIVARA_FORWARD(kGetUID, GetUID(uid, size)); }
+long CKivara::StopConnection() { KIVARA_FORWARD(kStopConnection, StopConnection(false)); }
+
+long CKivara::SetOnErrorListener(IKivaraListener* l) { KIVARA_FORWARD(kSetOnErrorListener, SetOnErrorListener(l)); }
+long CKivara::SetOnDeviceStatusListener(IKivaraListener* l) {
+  KIVARA_FORWARD(kSetOnDeviceStatusListener, SetOnDeviceStatusListener(l));
+}
+long CKivara::SetOnOperationStatusListener(IKivaraListener* l) {
+  KIVARA_FORWARD(kSetOnOperationStatusListener, SetOnOperationStatusListener(l));
+}
+long CKivara::SetOnAlarmStatusListener(IKivaraListener* l) {
+  KIVARA_FORWARD(kSetOnAlarmStatusListener, SetOnAlarmStatusListener(l));
+}
+long CKivara::SetOnRecCtrlStatusListener(IKivaraListener* l) {
+  KIVARA_FORWARD(kSetOnRecCtrlStatusListener, SetOnRecCtrlStatusListener(l));
+}
+
+long CKivara::CamControl(KivaraCamCtlInfo) { KIVARA_UNAVAILABLE(kCamControl); }
+long CKivara::SetCamPosition(KivaraCamPosInfo) { KIVARA_UNAVAILABLE(kSetCamPosition); }
+long CKivara::GetCamPosition(KivaraCamPosInfo*) { KIVARA_UNAVAILABLE(kGetCamPosition); }
+long CKivara::CamOperation(KivaraCamOpeInfo, int, IAppDeviceCB*) { KIVARA_UNAVAILABLE(kCamOperation); }
+long CKivara::GetCamOperationStatus(long, long*) { KIVARA_UNAVAILABLE(kGetCamOperationStatus); }
+long CKivara::CamCentering(KivaraCamCenterInfo) { KIVARA_UNAVAILABLE(kCamCentering); }
+long CKivara::CamCentering2(KivaraCamCenterInfo) { KIVARA_UNAVAILABLE(kCamCentering); }
+long CKivara::CamAuxControl(KivaraCamAuxInfo) { KIVARA_UNAVAILABLE(kCamAuxControl); }
+long CKivara::GetCamAuxStatus(long, long, long*) { KIVARA_UNAVAILABLE(kGetCamAuxStatus); }
+
+long CKivara::AlarmOperation(KivaraAlarmOpeInfo, int, IAppDeviceCB*) { KIVARA_UNAVAILABLE(kAlarmOperation); }
+long CKivara::GetAlarmStatus(long*) { KIVARA_UNAVAILABLE(kGetAlarmStatus); }
+long CKivara::RecControl(KivaraRecCtlInfo, int, IAppDeviceCB*) { KIVARA_UNAVAILABLE(kRecControl); }
+long CKivara::GetRecControlStatus(long, long*) { KIVARA_UNAVAILABLE(kGetRecControlStatus); }
+
+long CKivara::SearchOperation(KivaraSearchCtlInfo, int, IAppDeviceCB*, CKivaraSearchResult*) {
+  KIVARA_UNAVAILABLE(kSearchOperation);
+}
+long CKivara::SearchOperationEx(KivaraSearchCtlInfo, int, IAppDeviceCB*, CKivaraSearchResultEx*) {
+  KIVARA_UNAVAILABLE(kSearchOperationEx);
+}
+long CKivara::VMDSearchOperationEx(KivaraVMDSearchCtlInfo, int, IAppDeviceCB*, CKivaraSearchResultEx*) {
+  KIVARA_UNAVAILABLE(kVMDSearchOperationEx);
+}
+long CKivara::SearchCancel() { KIVARA_UNAVAILABLE(kSearchCancel); }
+
+long CKivara::GetLog(long, long, KivaraLogInfo*) { KIVARA_UNAVAILABLE(kGetLog); }
+long CKivara::GetDeviceCurrentInfo() { KIVARA_UNAVAILABLE(kGetDeviceCurrentInfo); }
+long CKivara::GetInfoString(const char*, char*, long) { KIVARA_UNAVAILABLE(kGetInfoString); }
+long CKivara::GetConnectedCamInfo(const char*, KivaraConnectedCamInfo*) { KIVARA_UNAVAILABLE(kGetConnectedCamInfo); }
+long CKivara::GetDeviceInfo(KivaraDeviceInfo*) { KIVARA_UNAVAILABLE(kGetDeviceInfo); }
+long CKivara::GetDevTimeZone(KivaraTimezoneInfo*) { KIVARA_UNAVAILABLE(kGetDevTimeZone); }
+long CKivara::GetCamAspectRatio(long, long*) { KIVARA_UNAVAILABLE(kGetCamAspectRatio); }
+long CKivara::SetMultiAutoStMode(long, long, long, long) { KIVARA_UNAVAILABLE(kSetMultiAutoStMode); }
+long CKivara::SetCameraTime(const char*, long) { KIVARA_UNAVAILABLE(kSetCameraTime); }
+long CKivara::SetPersonalID(const char*) { KIVARA_UNAVAILABLE(kSetPersonalID); }
+long CKivara::CameraLEDControl(long) { KIVARA_UNAVAILABLE(kCameraLEDControl); }
+
+long CKivara::GetLastError(long* code, char* text, long size) {
+  if (!session_) {
+    // Without a session the only failure there can have been is its creation.
+    const int32_t failure = tarn::ErrorCodeOf(tarn::Lead::k1, tarn::Stage::k1, Fn::kNone, 901);
+    tarn::FormatErrorText(failure, text, size);
+    if (code != nullptr) *code = -static_cast<long>(failure);
+    return 0;
+  }
+  KIVARA_FORWARD(kGetLastError, GetLastError(code, text, size));
+}

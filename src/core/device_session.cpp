@@ -1,0 +1,108 @@
+#include "core/device_session.h"
+
+#include <cstring>
+
+#include "core/error_text.h"
+#include "platform/clock.h"
+
+namespace tarn {
+
+DeviceSession::DeviceSession() : operation_status_(core_), status_listener_(core_) {
+  // A thread that cannot be started is recorded as continuous camera control
+  // records the same failure (901 with the function part of CamControl); the
+  // session works on without that thread.
+  const int32_t start_failure = ErrorCodeOf(Lead::k1, Stage::k1, Fn::kCamControl, 901);
+  if (!status_listener_.Start()) core_.Fail(start_failure);
+  if (!operation_status_.Start()) core_.Fail(start_failure);
+}
+
+DeviceSession::~DeviceSession() {
+  status_listener_.Stop(60000);
+  operation_status_.Stop();
+  StopConnection(true);
+}
+
+long DeviceSession::SetParameter(const KivaraNetworkParam& param) {
+  const int32_t state = core_.State();
+  if (state != kNoParameters && state != kParametersSet) {
+    return core_.Fail(Lead::k2, Stage::k1, Fn::kSetParameter, 601);
+  }
+  ConnectionParams checked;
+  if (uint32_t detail = CheckConnectionParams(param, &checked); detail != 0) {
+    return core_.Fail(Lead::k2, Stage::k1, Fn::kSetParameter, detail);
+  }
+  core_.SetParams(checked);
+  core_.SetState(kParametersSet);
+  return 0;
+}
+
+long DeviceSession::StopConnection(bool internal) {
+  (void)internal;
+  core_.SetState(kParametersSet);
+  core_.SetNotifying(false);
+  core_.SetUid("-1");
+  return 0;
+}
+
+long DeviceSession::GetUID(char* uid, long size) {
+  if (uid == nullptr) return core_.Fail(Lead::k2, Stage::k1, Fn::kGetUID, ArgDetail(1));
+  const std::string current = core_.Uid();
+  if (size <= static_cast<long>(current.size())) return core_.Fail(Lead::k2, Stage::k1, Fn::kGetUID, ArgDetail(2));
+  std::memset(uid, 0, static_cast<std::size_t>(size));
+  std::memcpy(uid, current.c_str(), current.size() + 1);
+  return 0;
+}
+
+long DeviceSession::GetLastError(long* code, char* text, long size) {
+  const int32_t last = core_.LastError();
+  // Null pointers are skipped: the code and the text are independent outputs.
+  FormatErrorText(last, text, size);
+  if (code != nullptr) *code = -static_cast<long>(last);
+  return 0;
+}
+
+long DeviceSession::SetOnErrorListener(IKivaraListener* listener) {
+  core_.listeners().SetError(listener);
+  return 0;
+}
+
+long DeviceSession::SetOnDeviceStatusListener(IKivaraListener* listener) {
+  for (auto& status : core_.connection_status) status.store(0);
+  core_.listeners().device_status.Store(listener);
+  return 0;
+}
+
+long DeviceSession::SetOnOperationStatusListener(IKivaraListener* listener) {
+  core_.listeners().operation_status.Store(listener);
+  return 0;
+}
+
+long DeviceSession::SetOnAlarmStatusListener(IKivaraListener* listener) {
+  core_.alarm_indication.store(-1);
+  core_.alarm_source.store(-1);
+  core_.alarm_message.store(-1);
+  core_.listeners().alarm_status.Store(listener);
+  return 0;
+}
+
+long DeviceSession::SetOnRecCtrlStatusListener(IKivaraListener* listener) {
+  for (auto& status : core_.rec_status) status.store(0);
+  core_.listeners().rec_ctrl_status.Store(listener);
+  return 0;
+}
+
+void DeviceSession::SetOnPortStatusListener(IKivaraListener* listener) {
+  core_.listeners().port_status.store(listener);
+}
+
+long DeviceSession::ReportOperationStatus(int32_t channel, int32_t status) {
+  operation_status_.Report(channel, status);
+  return 0;
+}
+
+long DeviceSession::Unavailable(Fn fn) {
+  if (core_.State() != kLoggedIn) return core_.Fail(Lead::k2, Stage::k1, fn, 601);
+  return core_.Fail(Lead::k2, Stage::k1, fn, 604);
+}
+
+}  // namespace tarn

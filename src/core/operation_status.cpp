@@ -1,0 +1,70 @@
+#include "core/operation_status.h"
+
+#include "platform/debug_trace.h"
+
+namespace tarn {
+
+void OperationStatusQueue::Push(int32_t channel, int32_t status) {
+  std::lock_guard<std::mutex> lock(mu_);
+  pairs_.emplace_back(channel, status);
+  event_.Set();
+}
+
+bool OperationStatusQueue::Pop(int32_t* channel, int32_t* status) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (pairs_.empty()) {
+    event_.Reset();
+    return false;
+  }
+  *channel = pairs_.front().first;
+  *status = pairs_.front().second;
+  pairs_.pop_front();
+  event_.Set();
+  return true;
+}
+
+bool OperationStatusRelay::Start() {
+  stop_.Reset();
+  return thread_.Start([this] { Run(); });
+}
+
+void OperationStatusRelay::Stop() {
+  stop_.Set();
+  thread_.Join();
+}
+
+void OperationStatusRelay::Report(int32_t channel, int32_t status) {
+  if (channel < 0 || channel >= kChannelSlots) return;
+  std::lock_guard<std::mutex> lock(table_mu_);
+  if (table_[channel] != status) queue_.Push(channel, status);
+  table_[channel] = status;
+}
+
+int32_t OperationStatusRelay::Status(int32_t channel) const {
+  if (channel < 0 || channel >= kChannelSlots) return 0;
+  std::lock_guard<std::mutex> lock(table_mu_);
+  return table_[channel];
+}
+
+void OperationStatusRelay::Run() {
+  Trace("OpeStatusListenerThread_START");
+  for (;;) {
+    // While not logged in the queued pairs wait; the thread sleeps until the
+    // session logs in again or is stopped.
+    if (core_.State() != kLoggedIn) {
+      if (WaitAny({&stop_, &core_.LoggedInEvent()}, -1) == 0) break;
+      continue;
+    }
+    if (WaitAny({&stop_, &queue_.event()}, -1) == 0) break;
+    if (core_.State() != kLoggedIn) continue;
+    int32_t channel = 0;
+    int32_t status = 0;
+    if (!queue_.Pop(&channel, &status)) continue;
+    // A pair that cannot be delivered is dropped.
+    core_.listeners().operation_status.CallIf([this] { return core_.Notifying(); },
+                                              [&](IKivaraListener* l) { l->OnOperationStatus(channel, status); });
+  }
+  Trace("OpeStatusListenerThread_END\n");
+}
+
+}  // namespace tarn

@@ -1,0 +1,75 @@
+#include "core/session_core.h"
+
+#include <cstring>
+
+#include "core/error_text.h"
+
+namespace tarn {
+
+SessionCore::SessionCore() { std::memcpy(uid_, "-1", 3); }
+
+ConnectionParams SessionCore::Params() const {
+  std::lock_guard<std::mutex> lock(params_mu_);
+  return params_;
+}
+
+void SessionCore::SetParams(const ConnectionParams& params) {
+  std::lock_guard<std::mutex> lock(params_mu_);
+  params_ = params;
+  device_type_.store(params.device_type, std::memory_order_relaxed);
+}
+
+void SessionCore::SetState(int32_t state) {
+  state_.store(state, std::memory_order_release);
+  if (state == kLoggedIn) {
+    logged_in_.Set();
+  } else {
+    logged_in_.Reset();
+  }
+}
+
+std::string SessionCore::Uid() const {
+  std::lock_guard<std::mutex> lock(identity_mu_);
+  return uid_;
+}
+
+void SessionCore::SetUid(const std::string& uid) {
+  std::lock_guard<std::mutex> lock(identity_mu_);
+  std::memset(uid_, 0, sizeof(uid_));
+  std::memcpy(uid_, uid.data(), std::min(uid.size(), sizeof(uid_) - 1));
+}
+
+IdentityFields SessionCore::Identity() const {
+  std::lock_guard<std::mutex> lock(identity_mu_);
+  return identity_;
+}
+
+void SessionCore::SetIdentity(const IdentityFields& fields) {
+  std::lock_guard<std::mutex> lock(identity_mu_);
+  identity_ = fields;
+}
+
+std::string SessionCore::SystemControlAddress() const {
+  std::lock_guard<std::mutex> lock(identity_mu_);
+  return system_control_address_;
+}
+
+void SessionCore::SetSystemControlAddress(const std::string& address) {
+  std::lock_guard<std::mutex> lock(identity_mu_);
+  system_control_address_ = address;
+}
+
+long SessionCore::Fail(int32_t code) {
+  last_error_.Set(code, listeners_.Error());
+  return -1;
+}
+
+void SessionCore::Notify(int32_t code) {
+  IKivaraListener* listener = listeners_.Error();
+  if (listener == nullptr || !Notifying()) return;
+  char text[1000] = {};
+  FormatErrorText(code, text, sizeof(text));
+  listener->OnError(-static_cast<long>(code), text);
+}
+
+}  // namespace tarn

@@ -1,0 +1,107 @@
+// The state that every subsystem of a device session shares: connection
+// parameters, session state, notification flag, UID, identification fields,
+// last error, listener registrations and the per-channel tables.
+//
+// Thread safety: every member may be read from any thread. The texts and the
+// identification fields are guarded by small locks and handed out as copies;
+// numbers that threads share are atomics.
+#ifndef TARN_CORE_SESSION_CORE_H_
+#define TARN_CORE_SESSION_CORE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "core/connection_params.h"
+#include "core/error_code.h"
+#include "core/last_error.h"
+#include "core/listener_registry.h"
+#include "platform/event.h"
+
+namespace tarn {
+
+constexpr int kChannelSlots = 65;  // indexed by channel number 0 to 64
+constexpr int kUidCapacity = 17;   // 16 characters and the terminating zero
+
+enum SessionState : int32_t { kNoParameters = 0, kParametersSet = 1, kLoggedIn = 2 };
+
+struct IdentityFields {
+  char mac_address[20] = {};
+  char version[16] = {};
+  int32_t model_class = 0;
+  char model_name[16] = {};
+  int32_t model_id = 0;
+  int32_t channel_count = 0;
+  int32_t wide_aspect = 0;
+  int32_t channel_model_id[kChannelSlots] = {};
+};
+
+class SessionCore {
+ public:
+  SessionCore();
+
+  // Parameters.
+  ConnectionParams Params() const;
+  void SetParams(const ConnectionParams& params);
+  int32_t DeviceType() const { return device_type_.load(std::memory_order_relaxed); }
+
+  // State and notification flag.
+  int32_t State() const { return state_.load(std::memory_order_acquire); }
+  void SetState(int32_t state);
+  // Signalled while the state is 2 (logged in).
+  Event& LoggedInEvent() { return logged_in_; }
+  bool Notifying() const { return notify_.load(std::memory_order_acquire); }
+  void SetNotifying(bool on) { notify_.store(on, std::memory_order_release); }
+
+  // UID.
+  std::string Uid() const;
+  void SetUid(const std::string& uid);  // at most 16 characters are kept
+
+  // Identification fields and the recorder's control address.
+  IdentityFields Identity() const;
+  void SetIdentity(const IdentityFields& fields);
+  std::string SystemControlAddress() const;
+  void SetSystemControlAddress(const std::string& address);
+
+  // Errors. Fail records code as the last error, calls the error listener on
+  // this thread and returns -1. Notify is the background threads' path: the
+  // error listener only, and only while the notification flag is set.
+  long Fail(int32_t code);
+  long Fail(Lead lead, Stage stage, Fn fn, uint32_t detail) { return Fail(ErrorCodeOf(lead, stage, fn, detail)); }
+  void Notify(int32_t code);
+  void Notify(Lead lead, Stage stage, Fn fn, uint32_t detail) { Notify(ErrorCodeOf(lead, stage, fn, detail)); }
+  // Sets the last error to 0 without calling any listener.
+  void ClearLastError() { last_error_.Set(0, nullptr); }
+  int32_t LastError() const { return last_error_.Code(); }
+
+  ListenerRegistry& listeners() { return listeners_; }
+
+  // Last values reported by the status listener thread.
+  std::atomic<int32_t> rec_status[kChannelSlots] = {};
+  std::atomic<int32_t> connection_status[kChannelSlots] = {};
+  std::atomic<int32_t> alarm_indication{-1};
+  std::atomic<int32_t> alarm_source{-1};
+  std::atomic<int32_t> alarm_message{-1};
+
+ private:
+  mutable std::mutex params_mu_;
+  ConnectionParams params_;
+  std::atomic<int32_t> device_type_{0};
+
+  std::atomic<int32_t> state_{kNoParameters};
+  Event logged_in_;
+  std::atomic<bool> notify_{false};
+
+  mutable std::mutex identity_mu_;
+  char uid_[kUidCapacity] = {};
+  IdentityFields identity_;
+  std::string system_control_address_;
+
+  LastErrorRecord last_error_;
+  ListenerRegistry listeners_;
+};
+
+}  // namespace tarn
+
+#endif  // TARN_CORE_SESSION_CORE_H_
