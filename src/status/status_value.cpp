@@ -32,15 +32,16 @@ std::string DeviceTimeText(std::string_view as_status) {
   std::string parts[6];
   std::size_t pos = 0;
   for (int i = 0; i < 6; ++i) {
-    const std::size_t at = as_status.find(kKeys[i], pos);
-    const std::size_t value_at = at + kKeys[i].size();
     // A missing key, or fewer than two characters after it, gives "00" for
     // that field; the next key is then searched from the same place, so
     // one missing entry does not lose the ones after it.
-    if (at == std::string_view::npos || value_at + 2 > as_status.size()) {
+    const std::size_t at = as_status.find(kKeys[i], pos);
+    if (at == std::string_view::npos ||
+        at + kKeys[i].size() + 2 > as_status.size()) {
       parts[i] = "00";
       continue;
     }
+    const std::size_t value_at = at + kKeys[i].size();
     parts[i] = std::string(as_status.substr(value_at, 2));
     pos = value_at;
   }
