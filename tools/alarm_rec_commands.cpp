@@ -1,0 +1,150 @@
+// kivara alarm reset|trigger|off|status and kivara rec on|off|status: one
+// synchronous library call between login and logout.
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include "tools/commands.h"
+#include "tools/device_connection.h"
+#include "tools/failure.h"
+#include "tools/options.h"
+
+namespace tarn::tool {
+namespace {
+
+// Runs action on the logged-in device; action returns the exit status.
+int WithDevice(const ConnectionOptions& options, const std::function<int(CKivara&)>& action) {
+  NetworkParams params;
+  if (const std::string problem = params.Resolve(options); !problem.empty()) {
+    std::cerr << "kivara: " << problem << "\n";
+    return kExitUsage;
+  }
+  DeviceConnection connection;
+  if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
+  const int status = action(connection.device());
+  const bool closed = connection.Close(std::cerr);
+  return status != kExitOk ? status : (closed ? kExitOk : kExitDeviceError);
+}
+
+constexpr long kAlarmReset = 1;
+constexpr long kAlarmTriggerOn = 2;
+constexpr long kAlarmTriggerOff = 3;
+
+int RunAlarmOperation(CKivara& device, long channel, long operation, const char* done) {
+  if (device.AlarmOperation(KivaraAlarmOpeInfo{channel, operation}, 0, nullptr) != 0) {
+    return ReportFailure(device, "AlarmOperation", std::cerr);
+  }
+  std::cout << done << " (channel " << channel << ")\n";
+  return kExitOk;
+}
+
+int RunAlarmStatus(CKivara& device) {
+  long status = 0;
+  if (device.GetAlarmStatus(&status) != 0) return ReportFailure(device, "GetAlarmStatus", std::cerr);
+  const char* meaning = status == 0   ? "no alarm"
+                        : status == 1 ? "alarm"
+                        : status == 2 ? "not reported by this device"
+                                      : "unknown value";
+  std::cout << "alarm indication: " << status << " (" << meaning << ")\n";
+  return kExitOk;
+}
+
+int RunRecControl(CKivara& device, long channel, long control) {
+  if (device.RecControl(KivaraRecCtlInfo{channel, control}, 0, nullptr) != 0) {
+    return ReportFailure(device, "RecControl", std::cerr);
+  }
+  std::cout << "recording " << (control == 1 ? "started" : "stopped") << " ("
+            << (channel == 0 ? std::string("whole device") : "channel " + std::to_string(channel)) << ")\n";
+  return kExitOk;
+}
+
+int RunRecStatus(CKivara& device, long channel) {
+  long status = 0;
+  if (device.GetRecControlStatus(channel, &status) != 0) {
+    return ReportFailure(device, "GetRecControlStatus", std::cerr);
+  }
+  const char* meaning = status == 0 ? "not recording" : status == 1 ? "recording" : "unknown value";
+  std::cout << "recording status of " << (channel == 0 ? std::string("the device") : "channel " + std::to_string(channel))
+            << ": " << status << " (" << meaning << ")\n";
+  return kExitOk;
+}
+
+struct ChannelArgs {
+  ConnectionOptions connection;
+  long channel = 0;
+  long reset_channel = 1;  // every device has a channel 1
+};
+
+}  // namespace
+
+void AddAlarmCommand(CLI::App& app, int* status) {
+  auto args = std::make_shared<ChannelArgs>();
+  CLI::App* alarm = app.add_subcommand("alarm", "Reset, trigger or read the device's alarm");
+  AddConnectionOptions(*alarm, args->connection);
+  alarm->require_subcommand(1);
+
+  CLI::App* reset = alarm->add_subcommand("reset", "Reset the alarm");
+  reset->add_option("channel", args->reset_channel, "Channel (the device wants one even for a reset)")
+      ->capture_default_str();
+  reset->fallthrough();
+  reset->callback([args, status] {
+    *status = WithDevice(args->connection, [&](CKivara& device) {
+      return RunAlarmOperation(device, args->reset_channel, kAlarmReset, "alarm reset");
+    });
+  });
+
+  CLI::App* trigger = alarm->add_subcommand("trigger", "Trigger an alarm on a channel (Cobalt, Flint)");
+  trigger->add_option("channel", args->channel, "Channel")->required();
+  trigger->fallthrough();
+  trigger->callback([args, status] {
+    *status = WithDevice(args->connection, [&](CKivara& device) {
+      return RunAlarmOperation(device, args->channel, kAlarmTriggerOn, "alarm triggered");
+    });
+  });
+
+  CLI::App* off = alarm->add_subcommand("off", "End a triggered alarm on a channel (Cobalt, Flint)");
+  off->add_option("channel", args->channel, "Channel")->required();
+  off->fallthrough();
+  off->callback([args, status] {
+    *status = WithDevice(args->connection, [&](CKivara& device) {
+      return RunAlarmOperation(device, args->channel, kAlarmTriggerOff, "alarm trigger off");
+    });
+  });
+
+  CLI::App* state = alarm->add_subcommand("status", "Show the alarm indication");
+  state->fallthrough();
+  state->callback([args, status] { *status = WithDevice(args->connection, RunAlarmStatus); });
+}
+
+void AddRecCommand(CLI::App& app, int* status) {
+  auto args = std::make_shared<ChannelArgs>();
+  CLI::App* rec = app.add_subcommand("rec", "Start, stop or read recording (recorders)");
+  AddConnectionOptions(*rec, args->connection);
+  rec->require_subcommand(1);
+
+  const char* channel_help = "Channel; 0 or none for the whole device";
+  CLI::App* on = rec->add_subcommand("on", "Start recording");
+  on->add_option("channel", args->channel, channel_help);
+  on->fallthrough();
+  on->callback([args, status] {
+    *status = WithDevice(args->connection, [&](CKivara& device) { return RunRecControl(device, args->channel, 1); });
+  });
+
+  CLI::App* off = rec->add_subcommand("off", "Stop recording");
+  off->add_option("channel", args->channel, channel_help);
+  off->fallthrough();
+  off->callback([args, status] {
+    *status = WithDevice(args->connection, [&](CKivara& device) { return RunRecControl(device, args->channel, 0); });
+  });
+
+  CLI::App* state = rec->add_subcommand("status", "Show the recording status");
+  state->add_option("channel", args->channel, channel_help);
+  state->fallthrough();
+  state->callback([args, status] {
+    *status = WithDevice(args->connection, [&](CKivara& device) { return RunRecStatus(device, args->channel); });
+  });
+}
+
+}  // namespace tarn::tool

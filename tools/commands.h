@@ -1,0 +1,21 @@
+// The subcommands of kivara. Each Add* function adds its subcommand to the
+// application; when the user chooses it, the subcommand runs while the
+// command line is parsed and stores its exit status in *status.
+#ifndef TARN_TOOLS_COMMANDS_H_
+#define TARN_TOOLS_COMMANDS_H_
+
+namespace CLI {
+class App;
+}
+
+namespace tarn::tool {
+
+void AddInfoCommand(CLI::App& app, int* status);
+void AddWatchCommand(CLI::App& app, int* status);
+void AddAlarmCommand(CLI::App& app, int* status);
+void AddRecCommand(CLI::App& app, int* status);
+void AddDemoCommand(CLI::App& app, int* status);
+
+}  // namespace tarn::tool
+
+#endif  // TARN_TOOLS_COMMANDS_H_

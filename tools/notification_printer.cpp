@@ -1,0 +1,150 @@
+#include "tools/notification_printer.h"
+
+#include <chrono>
+#include <ctime>
+#include <ostream>
+
+#include "tools/device_summary.h"
+#include "tools/device_text.h"
+
+namespace tarn::tool {
+namespace {
+
+std::string AlarmIndicationName(long indication) {
+  switch (indication) {
+    case 0: return "no alarm";
+    case 1: return "alarm";
+    case 2: return "not reported by this device";
+    default: return "indication " + std::to_string(indication);
+  }
+}
+
+std::string OperationName(long status) {
+  switch (status) {
+    case 0: return "none";
+    case 1: return "auto track";
+    case 2: return "auto pan";
+    case 9: return "preset sequence";
+    case 10: return "auto sort";
+    case 11: return "patrol";
+    default: return "status " + std::to_string(status);
+  }
+}
+
+std::string RecordingName(long status) {
+  switch (status) {
+    case 0: return "not recording";
+    case 1: return "recording";
+    default: return "status " + std::to_string(status);
+  }
+}
+
+}  // namespace
+
+std::string LocalTimestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[64];
+  std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
+  return text;
+}
+
+std::string Describe(const Notification& n) {
+  switch (n.kind) {
+    case Notification::Kind::kError:
+      return "error " + std::to_string(n.a) + ": " + Printable(n.text);
+    case Notification::Kind::kDevice:
+      return "camera channel " + std::to_string(n.a) + ": " + CameraStatusName(n.b) + " (" + std::to_string(n.b) +
+             ")";
+    case Notification::Kind::kOperation:
+      return "operation channel " + std::to_string(n.a) + ": " + OperationName(n.b);
+    case Notification::Kind::kAlarm:
+      return "alarm: " + AlarmIndicationName(n.c) + ", source " + std::to_string(n.a) + ", message " +
+             std::to_string(n.b) + ", indication " + std::to_string(n.c) + ", device time " + Printable(n.text);
+    case Notification::Kind::kRec:
+      return "recording channel " + std::to_string(n.a) + ": " + RecordingName(n.b) + " (" + std::to_string(n.b) +
+             ")";
+  }
+  return {};
+}
+
+NotificationPrinter::NotificationPrinter(std::ostream& out, std::string prefix)
+    : out_(out), prefix_(std::move(prefix)) {}
+
+void NotificationPrinter::Attach(CKivara& device) {
+  device.SetOnErrorListener(this);
+  device.SetOnDeviceStatusListener(this);
+  device.SetOnOperationStatusListener(this);
+  device.SetOnAlarmStatusListener(this);
+  device.SetOnRecCtrlStatusListener(this);
+}
+
+void NotificationPrinter::Detach(CKivara& device) {
+  // Each setter waits for a call in progress through its listener to end,
+  // except the error listener's.
+  device.SetOnDeviceStatusListener(nullptr);
+  device.SetOnOperationStatusListener(nullptr);
+  device.SetOnAlarmStatusListener(nullptr);
+  device.SetOnRecCtrlStatusListener(nullptr);
+  device.SetOnErrorListener(nullptr);
+}
+
+long NotificationPrinter::OnError(long code, const char* text) {
+  Add({Notification::Kind::kError, code, 0, 0, text != nullptr ? text : ""});
+  return 0;
+}
+
+long NotificationPrinter::OnDeviceStatus(long channel, long status) {
+  Add({Notification::Kind::kDevice, channel, status, 0, {}});
+  return 0;
+}
+
+long NotificationPrinter::OnOperationStatus(long channel, long status) {
+  Add({Notification::Kind::kOperation, channel, status, 0, {}});
+  return 0;
+}
+
+long NotificationPrinter::OnAlarmStatus(long source, long message, const char* time, long indication) {
+  Add({Notification::Kind::kAlarm, source, message, indication, time != nullptr ? time : ""});
+  return 0;
+}
+
+long NotificationPrinter::OnRecCtrlStatus(long channel, long status) {
+  Add({Notification::Kind::kRec, channel, status, 0, {}});
+  return 0;
+}
+
+void NotificationPrinter::Add(Notification n) {
+  const std::string line = LocalTimestamp() + "  " + prefix_ + Describe(n) + "\n";
+  std::lock_guard<std::mutex> lock(mu_);
+  out_ << line << std::flush;
+  seen_.push_back(std::move(n));
+  arrived_.notify_all();
+}
+
+bool NotificationPrinter::WaitFor(const std::function<bool(const Notification&)>& match, int timeout_ms) {
+  std::unique_lock<std::mutex> lock(mu_);
+  return arrived_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
+    for (const Notification& n : seen_) {
+      if (match(n)) return true;
+    }
+    return false;
+  });
+}
+
+void NotificationPrinter::Write(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  out_ << text << std::flush;
+}
+
+void NotificationPrinter::Forget() {
+  std::lock_guard<std::mutex> lock(mu_);
+  seen_.clear();
+}
+
+}  // namespace tarn::tool

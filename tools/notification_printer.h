@@ -1,0 +1,69 @@
+// A listener for every notification kind that prints each notification as
+// one time-stamped line as it arrives, and remembers it so that a caller can
+// wait for a particular one.
+#ifndef TARN_TOOLS_NOTIFICATION_PRINTER_H_
+#define TARN_TOOLS_NOTIFICATION_PRINTER_H_
+
+#include <condition_variable>
+#include <functional>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kivara/kivara.h"
+
+namespace tarn::tool {
+
+struct Notification {
+  enum class Kind { kError, kDevice, kOperation, kAlarm, kRec };
+  Kind kind;
+  long a = 0;  // error: code; device/operation/rec: channel; alarm: source
+  long b = 0;  // device/operation/rec: status; alarm: message
+  long c = 0;  // alarm: indication
+  std::string text;  // error: message; alarm: device time
+};
+
+// "2026-12-22 10:11:12.345", the computer's local time.
+std::string LocalTimestamp();
+// The line printed for a notification, without the time stamp.
+std::string Describe(const Notification& n);
+
+class NotificationPrinter : public IKivaraListener {
+ public:
+  // Lines go to out, each starting with the time stamp and then prefix.
+  explicit NotificationPrinter(std::ostream& out, std::string prefix = {});
+
+  // Registers this object for all five listener kinds of device; Detach
+  // removes it again (do so before the printer goes away).
+  void Attach(CKivara& device);
+  static void Detach(CKivara& device);
+
+  long OnError(long code, const char* text) override;
+  long OnDeviceStatus(long channel, long status) override;
+  long OnOperationStatus(long channel, long status) override;
+  long OnAlarmStatus(long source, long message, const char* time, long indication) override;
+  long OnRecCtrlStatus(long channel, long status) override;
+
+  // Waits until a notification that matches has arrived since the last
+  // Forget, for at most timeout_ms.
+  bool WaitFor(const std::function<bool(const Notification&)>& match, int timeout_ms);
+  void Forget();
+
+  // Writes text on the printer's stream, never in the middle of a
+  // notification's line.
+  void Write(const std::string& text);
+
+ private:
+  void Add(Notification n);
+
+  std::ostream& out_;
+  const std::string prefix_;
+  std::mutex mu_;
+  std::condition_variable arrived_;
+  std::vector<Notification> seen_;
+};
+
+}  // namespace tarn::tool
+
+#endif  // TARN_TOOLS_NOTIFICATION_PRINTER_H_

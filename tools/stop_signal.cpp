@@ -1,0 +1,55 @@
+#include "tools/stop_signal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarn::tool {
+namespace {
+
+int g_pipe[2] = {-1, -1};
+
+extern "C" void OnStopSignal(int signo) {
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(signo);
+  // Non-blocking: a full pipe already holds a wake-up.
+  [[maybe_unused]] const ssize_t n = write(g_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+bool StopSignal::Install() {
+  if (installed_ || g_pipe[0] >= 0) return false;
+  if (pipe2(g_pipe, O_CLOEXEC) != 0) return false;
+  fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, &old_int_);
+  sigaction(SIGTERM, &action, &old_term_);
+  installed_ = true;
+  return true;
+}
+
+int StopSignal::Wait() {
+  unsigned char byte = 0;
+  for (;;) {
+    const ssize_t n = read(g_pipe[0], &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && errno == EINTR) continue;
+    return 0;  // the pipe broke; nothing more to wait for
+  }
+}
+
+StopSignal::~StopSignal() {
+  if (!installed_) return;
+  sigaction(SIGINT, &old_int_, nullptr);
+  sigaction(SIGTERM, &old_term_, nullptr);
+  close(g_pipe[0]);
+  close(g_pipe[1]);
+  g_pipe[0] = g_pipe[1] = -1;
+}
+
+}  // namespace tarn::tool

@@ -1,0 +1,33 @@
+// Waiting for SIGINT or SIGTERM. The handler only writes one byte into a
+// pipe; the waiting thread reads it. The previous handlers come back when
+// the object goes away.
+#ifndef TARN_TOOLS_STOP_SIGNAL_H_
+#define TARN_TOOLS_STOP_SIGNAL_H_
+
+#include <signal.h>
+
+namespace tarn::tool {
+
+class StopSignal {
+ public:
+  StopSignal() = default;
+  StopSignal(const StopSignal&) = delete;
+  StopSignal& operator=(const StopSignal&) = delete;
+  ~StopSignal();
+
+  // Creates the pipe and installs the handlers; false when that fails. Only
+  // one StopSignal may be installed at a time.
+  bool Install();
+  // Blocks until SIGINT or SIGTERM has arrived (also one that arrived
+  // before the call); gives the signal number.
+  int Wait();
+
+ private:
+  bool installed_ = false;
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
+};
+
+}  // namespace tarn::tool
+
+#endif  // TARN_TOOLS_STOP_SIGNAL_H_

@@ -1,0 +1,54 @@
+// kivara watch: log in, print every notification as it arrives until SIGINT
+// or SIGTERM, log out.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+
+#include "tools/commands.h"
+#include "tools/device_connection.h"
+#include "tools/failure.h"
+#include "tools/notification_printer.h"
+#include "tools/options.h"
+#include "tools/stop_signal.h"
+
+namespace tarn::tool {
+namespace {
+
+int RunWatch(const ConnectionOptions& options) {
+  NetworkParams params;
+  if (const std::string problem = params.Resolve(options); !problem.empty()) {
+    std::cerr << "kivara: " << problem << "\n";
+    return kExitUsage;
+  }
+  // Installed first, so that a signal during the login is not lost: the
+  // wait below then returns at once.
+  StopSignal stop;
+  if (!stop.Install()) {
+    std::cerr << "kivara: cannot install the signal handlers\n";
+    return kExitDeviceError;
+  }
+  DeviceConnection connection;
+  if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
+
+  NotificationPrinter printer(std::cout);
+  printer.Write(LocalTimestamp() + "  watching " + options.host + ":" + std::to_string(options.port) +
+                " (" + DeviceTypeName(params.param().DeviceType) + "); stop with Ctrl-C\n");
+  printer.Attach(connection.device());
+  const int signo = stop.Wait();
+  NotificationPrinter::Detach(connection.device());
+  printer.Write(LocalTimestamp() + "  " + (signo == SIGTERM ? "SIGTERM" : "SIGINT") + ": logging out\n");
+  return connection.Close(std::cerr) ? kExitOk : kExitDeviceError;
+}
+
+}  // namespace
+
+void AddWatchCommand(CLI::App& app, int* status) {
+  auto options = std::make_shared<ConnectionOptions>();
+  CLI::App* watch = app.add_subcommand(
+      "watch", "Log in and print error, camera, operation, alarm and recording notifications until Ctrl-C");
+  AddConnectionOptions(*watch, *options);
+  watch->callback([options, status] { *status = RunWatch(*options); });
+}
+
+}  // namespace tarn::tool
