@@ -31,12 +31,9 @@ CKivara::~CKivara() = default;
 #define KIVARA_UNAVAILABLE(fn) return Guarded(session_.get(), Fn::fn, [&](DeviceSession& s) { return s.Unavailable(Fn::fn); })
 
 long CKivara::SetParameter(KivaraNetworkParam param) { KIVARA_FORWARD(kSetParameter, SetParameter(param)); }
-long CKivara::Login() { KIVARA_UNAVAILABLE(kLogin); }
-long CKivara::Logout() { KIVARA_UNAVAILABLE(kLogout); }
-long CKivara::SetUID(const char* uid) {
-  (void)uid;
-  KIVARA_UNAVAILABLE(kSetUID);
-}
+long CKivara::Login() { KIVARA_FORWARD(kLogin, Login()); }
+long CKivara::Logout() { KIVARA_FORWARD(kLogout, Logout()); }
+long CKivara::SetUID(const char* uid) { KIVARA_FORWARD(kSetUID, SetUID(uid)); }
 long CKivara::GetUID(char* uid, long size) { KIVARA_FORWARD(kGetUID, GetUID(uid, size)); }
 long CKivara::StopConnection() { KIVARA_FORWARD(kStopConnection, StopConnection(false)); }
 
@@ -64,10 +61,16 @@ long CKivara::CamCentering2(KivaraCamCenterInfo) { KIVARA_UNAVAILABLE(kCamCenter
 long CKivara::CamAuxControl(KivaraCamAuxInfo) { KIVARA_UNAVAILABLE(kCamAuxControl); }
 long CKivara::GetCamAuxStatus(long, long, long*) { KIVARA_UNAVAILABLE(kGetCamAuxStatus); }
 
-long CKivara::AlarmOperation(KivaraAlarmOpeInfo, int, IAppDeviceCB*) { KIVARA_UNAVAILABLE(kAlarmOperation); }
-long CKivara::GetAlarmStatus(long*) { KIVARA_UNAVAILABLE(kGetAlarmStatus); }
-long CKivara::RecControl(KivaraRecCtlInfo, int, IAppDeviceCB*) { KIVARA_UNAVAILABLE(kRecControl); }
-long CKivara::GetRecControlStatus(long, long*) { KIVARA_UNAVAILABLE(kGetRecControlStatus); }
+long CKivara::AlarmOperation(KivaraAlarmOpeInfo info, int async, IAppDeviceCB* cb) {
+  KIVARA_FORWARD(kAlarmOperation, alarm().Operate(info, async, cb));
+}
+long CKivara::GetAlarmStatus(long* status) { KIVARA_FORWARD(kGetAlarmStatus, alarm().Status(status)); }
+long CKivara::RecControl(KivaraRecCtlInfo info, int async, IAppDeviceCB* cb) {
+  KIVARA_FORWARD(kRecControl, rec().Control(info, async, cb));
+}
+long CKivara::GetRecControlStatus(long channel, long* status) {
+  KIVARA_FORWARD(kGetRecControlStatus, rec().Status(channel, status));
+}
 
 long CKivara::SearchOperation(KivaraSearchCtlInfo, int, IAppDeviceCB*, CKivaraSearchResult*) {
   KIVARA_UNAVAILABLE(kSearchOperation);
@@ -83,8 +86,12 @@ long CKivara::SearchCancel() { KIVARA_UNAVAILABLE(kSearchCancel); }
 long CKivara::GetLog(long, long, KivaraLogInfo*) { KIVARA_UNAVAILABLE(kGetLog); }
 long CKivara::GetDeviceCurrentInfo() { KIVARA_UNAVAILABLE(kGetDeviceCurrentInfo); }
 long CKivara::GetInfoString(const char*, char*, long) { KIVARA_UNAVAILABLE(kGetInfoString); }
-long CKivara::GetConnectedCamInfo(const char*, KivaraConnectedCamInfo*) { KIVARA_UNAVAILABLE(kGetConnectedCamInfo); }
-long CKivara::GetDeviceInfo(KivaraDeviceInfo*) { KIVARA_UNAVAILABLE(kGetDeviceInfo); }
+long CKivara::GetConnectedCamInfo(const char* mask, KivaraConnectedCamInfo* records) {
+  KIVARA_FORWARD(kGetConnectedCamInfo, info().GetConnectedCamInfo(mask, records));
+}
+long CKivara::GetDeviceInfo(KivaraDeviceInfo* out) {
+  KIVARA_FORWARD(kGetDeviceInfo, info().FetchDeviceInfo(out, Fn::kGetDeviceInfo));
+}
 long CKivara::GetDevTimeZone(KivaraTimezoneInfo*) { KIVARA_UNAVAILABLE(kGetDevTimeZone); }
 long CKivara::GetCamAspectRatio(long, long*) { KIVARA_UNAVAILABLE(kGetCamAspectRatio); }
 long CKivara::SetMultiAutoStMode(long, long, long, long) { KIVARA_UNAVAILABLE(kSetMultiAutoStMode); }

@@ -7,7 +7,8 @@
 
 namespace tarn {
 
-DeviceSession::DeviceSession() : operation_status_(core_), status_listener_(core_) {
+DeviceSession::DeviceSession()
+    : async_(core_), info_(core_), health_(core_), operation_status_(core_), status_listener_(core_, info_), alarm_(core_, async_), rec_(core_, async_) {
   // A thread that cannot be started is recorded as continuous camera control
   // records the same failure (901 with the function part of CamControl); the
   // session works on without that thread.
@@ -19,6 +20,7 @@ DeviceSession::DeviceSession() : operation_status_(core_), status_listener_(core
 DeviceSession::~DeviceSession() {
   status_listener_.Stop(60000);
   operation_status_.Stop();
+  health_.Stop();
   StopConnection(true);
 }
 
@@ -39,6 +41,12 @@ long DeviceSession::SetParameter(const KivaraNetworkParam& param) {
 long DeviceSession::StopConnection(bool internal) {
   (void)internal;
   core_.SetState(kParametersSet);
+  // The health check's thread is stopped and waited for.
+  health_.Stop();
+  // Every asynchronous operation is cancelled and waited for, completion
+  // call included.
+  async_.CancelAll();
+  async_.WaitUntilEmpty();
   core_.SetNotifying(false);
   core_.SetUid("-1");
   return 0;

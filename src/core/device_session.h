@@ -5,9 +5,14 @@
 
 #include <memory>
 
+#include "core/async_operations.h"
 #include "core/operation_status.h"
 #include "core/session_core.h"
+#include "identity/device_info.h"
+#include "identity/health_check.h"
 #include "kivara/kivara.h"
+#include "status/alarm_control.h"
+#include "status/rec_control.h"
 #include "status/status_listener.h"
 
 namespace tarn {
@@ -20,6 +25,9 @@ class DeviceSession {
   DeviceSession& operator=(const DeviceSession&) = delete;
 
   long SetParameter(const KivaraNetworkParam& param);
+  long Login();
+  long Logout();
+  long SetUID(const char* uid);
   // The stop routine: internal is false when the application asks for it.
   long StopConnection(bool internal);
   long GetUID(char* uid, long size);
@@ -39,12 +47,25 @@ class DeviceSession {
   // (601 when not logged in), then 604.
   long Unavailable(Fn fn);
 
+  DeviceInfoService& info() { return info_; }
+  HealthCheck& health_check() { return health_; }
+  AlarmControl& alarm() { return alarm_; }
+  RecControl& rec() { return rec_; }
+  AsyncOperations& async_operations() { return async_; }
   SessionCore& core() { return core_; }
 
  private:
+  // Values the status listener thread compares against, reset at login.
+  void ResetReportedStatus();
+
   SessionCore core_;
+  AsyncOperations async_;
+  DeviceInfoService info_;
+  HealthCheck health_;
   OperationStatusRelay operation_status_;
   StatusListener status_listener_;
+  AlarmControl alarm_;
+  RecControl rec_;
 };
 
 }  // namespace tarn

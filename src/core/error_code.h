@@ -73,6 +73,13 @@ constexpr int32_t ErrorCodeOf(Lead lead, Stage stage, Fn fn, uint32_t detail) {
                                             static_cast<uint32_t>(fn) * 1000u, 0, detail));
 }
 
+// The same from the digits L (1 or 2) and S (1, 2, 3 or 9).
+constexpr int32_t ErrorCodeFromDigits(int lead_digit, int stage_digit, Fn fn, uint32_t detail) {
+  return static_cast<int32_t>(MakeErrorCode(static_cast<uint32_t>(lead_digit) * 1000000u,
+                                            static_cast<uint32_t>(stage_digit) * 100000u,
+                                            static_cast<uint32_t>(fn) * 1000u, 0, detail));
+}
+
 // Argument-check details: 300 + 10 x argument position (+ member position).
 constexpr uint32_t ArgDetail(uint32_t argument, uint32_t member = 0) { return 300 + 10 * argument + member; }
 

@@ -1,18 +1,34 @@
 #include "status/status_listener.h"
 
+#include "platform/clock.h"
 #include "platform/debug_trace.h"
+#include "status/status_value.h"
 
 namespace tarn {
+namespace {
+
+constexpr const char* kAsStatusUrl = "/cgi-bin/status.cgi?UID=%s&HTML=as_status.html&TEMP=%ld";
+constexpr const char* kSdkStatusUrl = "/cgi-bin/status.cgi?UID=%s&HTML=sdk_status.html&TEMP=%ld";
+
+// The fixed alarm state that cameras and encoders report once.
+constexpr AlarmValues kCameraAlarm{2, 1, 4};
+
+}  // namespace
+
+std::string AsStatusUrl(const std::string& uid) { return Format(kAsStatusUrl, uid.c_str(), TempValue()); }
+std::string SdkStatusUrl(const std::string& uid) { return Format(kSdkStatusUrl, uid.c_str(), TempValue()); }
 
 bool StatusListener::Start() {
   stop_.Reset();
   ended_.Reset();
+  requests_.Rearm();
   return thread_.Start([this] { Run(); });
 }
 
 void StatusListener::Stop(int wait_ms) {
   if (!thread_.Joinable()) return;
   stop_.Set();
+  requests_.Cancel();
   if (!ended_.Wait(wait_ms)) Trace("ListenerThread did not end in time");
   // Joined in any case: the thread uses the session, which must outlive it.
   thread_.Join();
@@ -27,8 +43,109 @@ void StatusListener::Run() {
   Trace("ListenerThread_END\n");
 }
 
+bool StatusListener::Failed(int32_t code) {
+  core_.Notify(code);
+  core_.SetNotifying(false);
+  return false;
+}
+
 void StatusListener::Poll() {
-  // The device polls (alarm, recording and connection status) are added here.
+  ListenerRegistry& listeners = core_.listeners();
+  if (listeners.alarm_status.IsSet() || listeners.rec_ctrl_status.IsSet()) {
+    if (IsRecorder(core_.DeviceType())) {
+      if (!PollRecorder()) return;
+    } else {
+      PollCamera();
+    }
+  }
+  PollConnections();
+}
+
+bool StatusListener::PollRecorder() {
+  constexpr Fn fn = Fn::kListenerThread;
+  const ConnectionParams params = core_.Params();
+  const std::string uid = core_.Uid();
+  std::string as_status;
+  if (int32_t code = FetchPage(params, AsStatusUrl(uid), fn, &as_status, &requests_); code != 0) return Failed(code);
+
+  ListenerRegistry& listeners = core_.listeners();
+  if (listeners.alarm_status.IsSet()) {
+    std::string sdk_status;
+    if (int32_t code = FetchPage(params, SdkStatusUrl(uid), fn, &sdk_status, &requests_); code != 0) {
+      return Failed(code);
+    }
+    int32_t values[3] = {};
+    const char* keys[3] = {"ALARMSRC", "ALARMMSG", "ALARMIND"};
+    for (int i = 0; i < 3; ++i) {
+      const StatusValue found = FindStatusValue(sdk_status, keys[i], StatusSeparator::kColon);
+      if (found.detail != 0) {
+        return Failed(ErrorCodeOf(Lead::k2, Stage::k2, Fn::kGetAlarmStatus, static_cast<uint32_t>(found.detail)));
+      }
+      values[i] = ReadStatusInteger(found.value);
+    }
+    const AlarmValues alarm = NormaliseAlarm(AlarmValues{values[2], values[0], values[1]});
+    if ((alarm.indication != core_.alarm_indication.load() || alarm.source != core_.alarm_source.load() ||
+         alarm.message != core_.alarm_message.load()) &&
+        core_.Notifying()) {
+      const std::string time = DeviceTimeText(as_status);
+      listeners.alarm_status.CallIf([] { return true; }, [&](IKivaraListener* l) {
+        l->OnAlarmStatus(alarm.source, alarm.message, time.c_str(), alarm.indication);
+      });
+      core_.alarm_indication.store(alarm.indication);
+      core_.alarm_source.store(alarm.source);
+      core_.alarm_message.store(alarm.message);
+    }
+  }
+
+  const int32_t channels = core_.Identity().channel_count;
+  listeners.rec_ctrl_status.CallIf([] { return true; }, [&](IKivaraListener* l) {
+    for (int32_t channel = 1; channel <= channels && channel < kChannelSlots; ++channel) {
+      const StatusValue found = FindStatusValue(as_status, Format("REC_%02dCH", channel), StatusSeparator::kEquals);
+      // A channel whose key is missing is left as last reported.
+      if (found.detail != 0) continue;
+      const int32_t status = ReadStatusInteger(found.value);
+      if (status != core_.rec_status[channel].load() && core_.Notifying()) {
+        l->OnRecCtrlStatus(channel, status);
+        core_.rec_status[channel].store(status);
+      }
+    }
+  });
+  return true;
+}
+
+void StatusListener::PollCamera() {
+  ListenerRegistry& listeners = core_.listeners();
+  if (!listeners.alarm_status.IsSet()) return;
+  if (core_.alarm_indication.load() == kCameraAlarm.indication && core_.alarm_source.load() == kCameraAlarm.source &&
+      core_.alarm_message.load() == kCameraAlarm.message) {
+    return;
+  }
+  const LocalTime now = LocalNow();
+  const std::string time = PcTimeText(CalendarTime{now.year, now.month, now.day, now.hour, now.minute, now.second});
+  listeners.alarm_status.CallIf([] { return true; }, [&](IKivaraListener* l) {
+    l->OnAlarmStatus(kCameraAlarm.source, kCameraAlarm.message, time.c_str(), kCameraAlarm.indication);
+  });
+  core_.alarm_indication.store(kCameraAlarm.indication);
+  core_.alarm_source.store(kCameraAlarm.source);
+  core_.alarm_message.store(kCameraAlarm.message);
+}
+
+void StatusListener::PollConnections() {
+  ListenerRegistry& listeners = core_.listeners();
+  if (!core_.Notifying() || !listeners.device_status.IsSet()) return;
+  int32_t count = core_.DeviceType() == kCobalt ? core_.Identity().channel_count : 1;
+  if (count < 1) return;
+  if (count > kChannelSlots - 1) count = kChannelSlots - 1;
+  const std::string mask(static_cast<std::size_t>(count), '1');
+  // Failures are recorded and reported by the query itself.
+  info_.GetConnectedCamInfo(mask.c_str(), records_, &requests_);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t status = static_cast<int32_t>(records_[i].lStatus);
+    if (status == core_.connection_status[i].load()) continue;
+    listeners.device_status.CallIf([this] { return core_.Notifying(); },
+                                   [&](IKivaraListener* l) { l->OnDeviceStatus(records_[i].lChannel, status); });
+    core_.connection_status[i].store(status);
+  }
 }
 
 }  // namespace tarn

@@ -1,9 +1,14 @@
 // The session's status listener thread: wakes every second and, while the
-// session is logged in and notifying, polls the device's status.
+// session is logged in and notifying, polls the device's alarm, recording and
+// camera-connection state and reports changes to the listeners.
 #ifndef TARN_STATUS_STATUS_LISTENER_H_
 #define TARN_STATUS_STATUS_LISTENER_H_
 
+#include <string>
+
+#include "core/device_request.h"
 #include "core/session_core.h"
+#include "identity/device_info.h"
 #include "platform/event.h"
 #include "platform/thread.h"
 
@@ -13,23 +18,36 @@ class StatusListener {
  public:
   static constexpr int kPollIntervalMs = 1000;
 
-  explicit StatusListener(SessionCore& core) : core_(core) {}
+  StatusListener(SessionCore& core, DeviceInfoService& info) : core_(core), info_(info) {}
   ~StatusListener() { Stop(); }
 
   bool Start();
-  // Signals the thread, waits up to wait_ms for it to report its end, then
-  // joins it.
+  // Signals the thread and cancels a poll in flight, waits up to wait_ms for
+  // it to report its end, then joins it.
   void Stop(int wait_ms = 60000);
 
  private:
   void Run();
   void Poll();
+  // Each returns false when the poll failed and notifications were stopped.
+  bool PollRecorder();
+  void PollCamera();
+  void PollConnections();
+  bool Failed(int32_t code);
 
   SessionCore& core_;
+  DeviceInfoService& info_;
   Event stop_;
   Event ended_;
+  CancelSlot requests_;
   Thread thread_;
+  // The thread's own connected-camera records, kept from poll to poll.
+  KivaraConnectedCamInfo records_[kChannelSlots] = {};
 };
+
+// The status pages of a recorder.
+std::string AsStatusUrl(const std::string& uid);
+std::string SdkStatusUrl(const std::string& uid);
 
 }  // namespace tarn
 

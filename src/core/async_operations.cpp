@@ -1,0 +1,122 @@
+#include "core/async_operations.h"
+
+#include "core/device_request.h"
+
+namespace tarn {
+
+AsyncOperations::~AsyncOperations() {
+  CancelAll();
+  WaitUntilEmpty();
+}
+
+void AsyncOperations::PurgeFinished(AsyncKind kind) {
+  std::list<std::unique_ptr<AsyncRecord>> done;
+  {
+    List& list = ListOf(kind);
+    std::lock_guard<std::mutex> lock(list.mu);
+    for (auto it = list.records.begin(); it != list.records.end();) {
+      if ((*it)->finished.load(std::memory_order_acquire)) {
+        done.splice(done.end(), list.records, it++);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // A finished worker has only its return left; joining outside the lock.
+  for (auto& record : done) record->worker.Join();
+}
+
+bool AsyncOperations::Launch(AsyncKind kind, std::unique_ptr<AsyncRecord> record, Work work,
+                             Completion completion) {
+  AsyncRecord* raw = record.get();
+  List& list = ListOf(kind);
+  {
+    std::lock_guard<std::mutex> lock(list.mu);
+    list.records.push_back(std::move(record));
+  }
+  bool started = raw->worker.Start([this, raw, work = std::move(work), completion = std::move(completion)] {
+    if (int32_t code = work(*raw); code != 0) core_.Notify(code);
+    completion(*raw);
+    MarkFinished(*raw);
+  });
+  if (!started) {
+    std::lock_guard<std::mutex> lock(list.mu);
+    list.records.remove_if([raw](const std::unique_ptr<AsyncRecord>& r) { return r.get() == raw; });
+  }
+  return started;
+}
+
+void AsyncOperations::MarkFinished(AsyncRecord& record) {
+  std::lock_guard<std::mutex> lock(finished_mu_);
+  record.finished.store(true, std::memory_order_release);
+  finished_cv_.notify_all();
+}
+
+int32_t AsyncOperations::RunRequest(AsyncKind kind, AsyncRecord* record, const std::string& path, Fn fn) {
+  std::unique_ptr<HttpChannel> channel = NewChannel();
+  if (!channel) return ErrorCodeOf(Lead::k1, Stage::k1, fn, 903);
+  List& list = ListOf(kind);
+  if (record != nullptr) {
+    std::lock_guard<std::mutex> lock(list.mu);
+    record->channel = channel.get();
+  }
+  uint32_t detail = OpenChannel(*channel, core_.Params());
+  if (detail == 0) detail = RunPath(*channel, path);
+  if (record != nullptr) {
+    std::lock_guard<std::mutex> lock(list.mu);
+    record->channel = nullptr;
+  }
+  channel.reset();
+  return detail == 0 ? 0 : ErrorCodeOf(Lead::k2, Stage::k2, fn, detail);
+}
+
+long AsyncOperations::Run(AsyncKind kind, Fn fn, CallbackKind callback_kind, std::unique_ptr<AsyncRecord> record,
+                          int async, IAppDeviceCB* callback, Complete complete) {
+  if (async == 0) {
+    if (record->path.empty()) return 0;
+    int32_t code = RunRequest(kind, nullptr, record->path, fn);
+    return code == 0 ? 0 : core_.Fail(code);
+  }
+  core_.listeners().SetCallback(callback_kind, callback);
+  Work work = [this, kind, fn](AsyncRecord& r) { return r.path.empty() ? 0 : RunRequest(kind, &r, r.path, fn); };
+  Completion completion = [this, callback_kind, complete = std::move(complete)](const AsyncRecord& r) {
+    if (IAppDeviceCB* cb = core_.listeners().Callback(callback_kind)) complete(cb, r);
+  };
+  if (!Launch(kind, std::move(record), std::move(work), std::move(completion))) {
+    return core_.Fail(Lead::k1, Stage::k1, fn, 902);
+  }
+  return 0;
+}
+
+void AsyncOperations::CancelAll() {
+  for (List& list : lists_) {
+    std::lock_guard<std::mutex> lock(list.mu);
+    for (auto& record : list.records) {
+      if (record->channel != nullptr) record->channel->Cancel(1);
+    }
+  }
+}
+
+void AsyncOperations::WaitUntilEmpty() {
+  for (;;) {
+    bool empty = true;
+    for (int k = 0; k < kAsyncKinds; ++k) {
+      PurgeFinished(static_cast<AsyncKind>(k));
+      std::lock_guard<std::mutex> lock(lists_[k].mu);
+      empty = empty && lists_[k].records.empty();
+    }
+    if (empty) return;
+    // Woken by each worker as it finishes; the time-out only guards against
+    // a wake-up that came between the purge and this wait.
+    std::unique_lock<std::mutex> lock(finished_mu_);
+    finished_cv_.wait_for(lock, std::chrono::milliseconds(100));
+  }
+}
+
+std::size_t AsyncOperations::ListedForTesting(AsyncKind kind) {
+  List& list = ListOf(kind);
+  std::lock_guard<std::mutex> lock(list.mu);
+  return list.records.size();
+}
+
+}  // namespace tarn

@@ -1,0 +1,183 @@
+#include "identity/device_info.h"
+
+#include <cstring>
+
+#include "core/device_request.h"
+#include "identity/answer_text.h"
+#include "identity/identification.h"
+#include "identity/info_page.h"
+#include "identity/model_table.h"
+
+namespace tarn {
+namespace {
+
+constexpr const char* kRecorderInfoUrl = "/cgi-bin/getinfo.cgi?TEMP=%ld";
+constexpr const char* kCameraInfoUrl = "/cgi-bin/getinfo?FILE=1&page=%ld";
+constexpr const char* kHdrInfoUrl = "/cgi-bin/hdrinfo.cgi?TEMP=%ld";
+constexpr const char* kNetInfoDetailUrl = "/cgi-bin/netinfo.cgi?UID=%s&HTML=nwinfodetail.html&TEMP=%ld";
+constexpr const char* kNetInfoUrl = "/cgi-bin/netinfo.cgi?UID=%s&HTML=netinfo.html&TEMP=%ld";
+
+constexpr Fn kCamInfoFn = Fn::kGetConnectedCamInfo;
+
+}  // namespace
+
+std::string DeviceInfoService::InfoPageUrl() const {
+  return Format(IsRecorder(core_.DeviceType()) ? kRecorderInfoUrl : kCameraInfoUrl, TempValue());
+}
+
+long DeviceInfoService::Identify(std::unique_ptr<HttpChannel>& channel, Fn fn, bool during_login) {
+  IdentityFields fields = core_.Identity();
+  std::memset(fields.mac_address, 0, sizeof(fields.mac_address));
+  std::memset(fields.version, 0, sizeof(fields.version));
+  std::memset(fields.model_name, 0, sizeof(fields.model_name));
+  fields.model_class = 0;
+  core_.SetIdentity(fields);
+  if (!channel) return core_.Fail(Lead::k1, Stage::k9, fn, 902);
+
+  auto fail = [&](int32_t code) {
+    channel.reset();
+    return core_.Fail(code);
+  };
+  if (uint32_t detail = RunPath(*channel, InfoPageUrl()); detail != 0) {
+    // A device of another kind has no such page.
+    return fail(ErrorCodeOf(Lead::k2, Stage::k2, fn, detail == 706 ? 615 : detail));
+  }
+  if (channel->BodyLength() < 1) {
+    if (during_login) return 0;
+    return fail(ErrorCodeOf(Lead::k2, Stage::k2, fn, 639));
+  }
+
+  DeviceIdentity found;
+  found.model_id = fields.model_id;
+  found.wide_aspect = fields.wide_aspect;
+  const IdentificationResult result = IdentifyFromPage(channel->BodyText(), core_.DeviceType(), found);
+  // What was filled before a failure stays filled.
+  std::memcpy(fields.mac_address, found.mac_address, sizeof(fields.mac_address));
+  std::memcpy(fields.version, found.version, sizeof(fields.version));
+  std::memcpy(fields.model_name, found.model_name, sizeof(fields.model_name));
+  fields.model_class = found.model_class;
+  fields.model_id = found.model_id;
+  fields.wide_aspect = found.wide_aspect;
+  core_.SetIdentity(fields);
+  if (result.detail != 0) {
+    return fail(ErrorCodeFromDigits(result.stage.leading, result.stage.stage, fn, static_cast<uint32_t>(result.detail)));
+  }
+  return 0;
+}
+
+void DeviceInfoService::DeriveChannelCount() {
+  IdentityFields fields = core_.Identity();
+  fields.channel_count = tarn::DeriveChannelCount(fields.model_class, core_.DeviceType(), fields.channel_count);
+  core_.SetIdentity(fields);
+}
+
+void DeviceInfoService::LoadChannelModels() {
+  if (core_.DeviceType() != kCobalt) return;
+  std::string page;
+  if (FetchPage(core_.Params(), Format(kHdrInfoUrl, TempValue()), kCamInfoFn, &page) != 0) {
+    core_.ClearLastError();
+    return;
+  }
+  IdentityFields fields = core_.Identity();
+  std::memset(fields.channel_model_id, 0, sizeof(fields.channel_model_id));
+  for (int32_t channel = 1; channel <= fields.channel_count && channel < kChannelSlots; ++channel) {
+    const auto model = FindChannelEntry(page, "CAM_MODEL_", channel, kCamModelSize);
+    if (!model) {
+      core_.Fail(Lead::k2, Stage::k2, kCamInfoFn, kDetailMissingEntry);
+      fields.channel_model_id[channel] = kModelIdNotIdentified;
+      continue;
+    }
+    fields.channel_model_id[channel] = LookupChannelModelId(*model);
+  }
+  core_.SetIdentity(fields);
+  core_.ClearLastError();
+}
+
+long DeviceInfoService::FetchDeviceInfo(KivaraDeviceInfo* out, Fn fn) {
+  if (core_.State() != kLoggedIn) return core_.Fail(Lead::k2, Stage::k1, fn, 601);
+  // A null record is refused as other members refuse a null output.
+  if (out == nullptr && fn == Fn::kGetDeviceInfo) return core_.Fail(Lead::k2, Stage::k1, fn, ArgDetail(1));
+  std::unique_ptr<HttpChannel> channel = NewChannel();
+  if (!channel) return core_.Fail(Lead::k1, Stage::k9, fn, 902);
+  if (uint32_t detail = OpenChannel(*channel, core_.Params()); detail != 0) {
+    return core_.Fail(Lead::k2, Stage::k2, fn, detail);
+  }
+  if (Identify(channel, Fn::kGetDeviceInfo, false) != 0) return -1;
+  channel.reset();
+  if (out != nullptr) {
+    const IdentityFields fields = core_.Identity();
+    std::memcpy(out->MacAddress, fields.mac_address, sizeof(out->MacAddress));
+    std::memcpy(out->Version, fields.version, sizeof(out->Version));
+    out->ModelClass = fields.model_class;
+    std::memcpy(out->ModelName, fields.model_name, sizeof(out->ModelName));
+  }
+  return 0;
+}
+
+long DeviceInfoService::GetConnectedCamInfo(const char* mask, KivaraConnectedCamInfo* records, CancelSlot* slot) {
+  if (core_.State() != kLoggedIn) return core_.Fail(Lead::k2, Stage::k1, kCamInfoFn, 601);
+  const IdentityFields fields = core_.Identity();
+  const std::size_t length = mask == nullptr ? 0 : std::strlen(mask);
+  bool any = false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (mask[i] != '1') continue;
+    if (static_cast<int32_t>(i + 1) > fields.channel_count) {
+      return core_.Fail(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(1));
+    }
+    any = true;
+  }
+  if (!any) return core_.Fail(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(1));
+  if (records == nullptr) return core_.Fail(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(2));
+
+  const int32_t device_type = core_.DeviceType();
+  const bool recorder_form = device_type == kCobalt && fields.model_id >= 2 && fields.model_id <= 8;
+  const bool device_form =
+      device_type != kCobalt || fields.model_id == 12 || fields.model_id == 13;
+  const ConnectionParams params = core_.Params();
+
+  if (device_form) {
+    // The device stands in for its cameras: connected while it answers.
+    std::string page;
+    const bool answered = FetchPage(params, InfoPageUrl(), kCamInfoFn, &page, slot) == 0;
+    KivaraConnectedCamInfo* record = records;
+    for (std::size_t i = 0; i < length && static_cast<int32_t>(i + 1) <= fields.channel_count; ++i) {
+      if (mask[i] != '1') continue;
+      record->lChannel = static_cast<long>(i + 1);
+      CopyTerminated(std::string_view(fields.model_name, strnlen(fields.model_name, sizeof(fields.model_name))),
+                     record->CamModel, sizeof(record->CamModel));
+      record->lStatus = answered ? kCamStatusConnected : kCamStatusNotConnected;
+      ++record;
+    }
+    return 0;
+  }
+  if (!recorder_form) return 0;  // a Cobalt model that is not identified
+
+  std::string hdrinfo;
+  if (int32_t code = FetchPage(params, Format(kHdrInfoUrl, TempValue()), kCamInfoFn, &hdrinfo, slot);
+      code != 0) {
+    return core_.Fail(code);
+  }
+  const bool detail_page = fields.model_class == 2 || fields.model_class == 5 || fields.model_class == 6;
+  std::string netinfo;
+  const std::string net_url = Format(detail_page ? kNetInfoDetailUrl : kNetInfoUrl, core_.Uid().c_str(), TempValue());
+  if (int32_t code = FetchPage(params, net_url, kCamInfoFn, &netinfo, slot); code != 0) return core_.Fail(code);
+
+  KivaraConnectedCamInfo* record = records;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (mask[i] != '1') continue;
+    const int32_t channel = static_cast<int32_t>(i + 1);
+    record->lChannel = channel;
+    int32_t status = static_cast<int32_t>(record->lStatus);
+    ChannelRead read = ReadChannelTitle(hdrinfo, channel, record->CamTitle);
+    if (read.detail == 0) {
+      read = ReadChannelModel(hdrinfo, channel, record->CamModel, status);
+      if (read.detail == 0 && !read.no_camera) read = ReadChannelAddress(hdrinfo, netinfo, channel, status);
+    }
+    record->lStatus = status;
+    if (read.detail != 0) return core_.Fail(Lead::k2, Stage::k2, kCamInfoFn, static_cast<uint32_t>(read.detail));
+    ++record;
+  }
+  return 0;
+}
+
+}  // namespace tarn

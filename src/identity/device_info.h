@@ -1,0 +1,49 @@
+// Identification of the device from its information page, the camera models
+// behind a Cobalt recorder's channels, and the device and connected-camera
+// information queries.
+#ifndef TARN_IDENTITY_DEVICE_INFO_H_
+#define TARN_IDENTITY_DEVICE_INFO_H_
+
+#include <memory>
+#include <string>
+
+#include "core/device_request.h"
+#include "core/session_core.h"
+#include "kivara/kivara.h"
+#include "transport/http_channel.h"
+
+namespace tarn {
+
+class DeviceInfoService {
+ public:
+  explicit DeviceInfoService(SessionCore& core) : core_(core) {}
+
+  // The information page of the configured family, with the current time.
+  std::string InfoPageUrl() const;
+
+  // Reads the information page through channel (configured and opened by
+  // the caller) and fills the identification fields but the channel count
+  // and channel models. On failure the channel is destroyed, the error is
+  // recorded with fn and -1 returned. During login an empty page is no
+  // failure.
+  long Identify(std::unique_ptr<HttpChannel>& channel, Fn fn, bool during_login);
+  // Sets the channel count from the model class (and family).
+  void DeriveChannelCount();
+  // Cobalt recorders: the camera model of every channel from the hdrinfo
+  // page. Never fails; leaves the last error at 0.
+  void LoadChannelModels();
+
+  // Identification read again from the device; errors of the request setup
+  // carry fn, those of the identification GetDeviceInfo's id. out may be
+  // null (the session's own fields are the result).
+  long FetchDeviceInfo(KivaraDeviceInfo* out, Fn fn);
+  // slot: where the status listener thread lets its stop cancel the query.
+  long GetConnectedCamInfo(const char* mask, KivaraConnectedCamInfo* records, CancelSlot* slot = nullptr);
+
+ private:
+  SessionCore& core_;
+};
+
+}  // namespace tarn
+
+#endif  // TARN_IDENTITY_DEVICE_INFO_H_

@@ -1,0 +1,73 @@
+#include "platform/http_url.h"
+
+#include <cstring>
+
+namespace tarn {
+
+namespace {
+
+bool IsHostByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == ':' || c == '%';
+}
+
+bool NeedsEncoding(unsigned char c) {
+  return c <= 0x20 || c >= 0x7F || std::strchr("\"#<>\\^`{|}", c) != nullptr;
+}
+
+bool FormatAuthority(const std::string& host, int port, std::string* out) {
+  if (port < 1 || port > 65535) return false;
+  std::string h;
+  if (!FormatUrlHost(host, &h)) return false;
+  *out = h + ":" + std::to_string(port);
+  return true;
+}
+
+}  // namespace
+
+bool FormatUrlHost(const std::string& host, std::string* out) {
+  std::string inner = host;
+  bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
+  if (bracketed) inner = host.substr(1, host.size() - 2);
+  if (inner.empty()) return false;
+  for (char c : inner) {
+    if (!IsHostByte(c)) return false;
+  }
+  if (bracketed || inner.find(':') != std::string::npos) {
+    *out = "[" + inner + "]";
+  } else {
+    *out = inner;
+  }
+  return true;
+}
+
+std::string SanitizeTarget(const std::string& target) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(target.size() + 1);
+  if (target.empty() || target.front() != '/') out.push_back('/');
+  for (char ch : target) {
+    auto c = static_cast<unsigned char>(ch);
+    if (NeedsEncoding(c)) {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0x0F]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+bool FormatHttpUrl(const std::string& host, int port, const std::string& target, std::string* url) {
+  std::string authority;
+  if (!FormatAuthority(host, port, &authority)) return false;
+  *url = "http://" + authority + SanitizeTarget(target);
+  return true;
+}
+
+bool FormatProxyAddress(const std::string& host, int port, std::string* out) {
+  return FormatAuthority(host, port, out);
+}
+
+}  // namespace tarn

@@ -1,0 +1,223 @@
+#include "transport/http_channel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/event.h"
+#include "platform/http_client.h"
+
+// The channel has no worker thread: the client bounds every exchange by the
+// time-out itself and can be aborted from another thread, so Run performs the
+// exchange on the caller's thread and Cancel reaches it through the client.
+
+namespace tarn {
+
+namespace {
+
+constexpr std::size_t kMaxHostLength = 256;
+constexpr std::size_t kMaxPathLength = 1000;
+
+constexpr uint32_t kOk = 0;
+constexpr uint32_t kBadAccessType = 202;
+constexpr uint32_t kEmptyHost = 203;
+constexpr uint32_t kAlreadyOpen = 701;
+constexpr uint32_t kRequestNotCreated = 703;
+constexpr uint32_t kSendFailed = 704;
+constexpr uint32_t kUnauthorized = 705;
+constexpr uint32_t kNotFound = 706;
+constexpr uint32_t kForbidden = 707;
+constexpr uint32_t kServerError = 708;
+constexpr uint32_t kOtherStatus = 709;
+constexpr uint32_t kTimedOut = 710;
+constexpr uint32_t kReadFailed = 712;
+constexpr uint32_t kNotAllowed = 999;
+
+uint32_t DetailForStatus(int status) {
+  switch (status) {
+    case 200:
+    case 204:
+      return kOk;
+    case 401:
+      return kUnauthorized;
+    case 403:
+      return kForbidden;
+    case 404:
+      return kNotFound;
+    case 500:
+      return kServerError;
+    default:
+      return kOtherStatus;
+  }
+}
+
+// The one place where the client's outcome becomes a detail.
+uint32_t DetailForResult(const HttpResult& r) {
+  switch (r.failure) {
+    case HttpFailure::kNone:
+      return DetailForStatus(r.status);
+    case HttpFailure::kTimeout:
+      return kTimedOut;
+    case HttpFailure::kAborted:
+      // Cancel ends the blocking step in progress: sending and waiting for
+      // the status (704), or reading the body once the status is in (712).
+      return r.status > 0 ? kReadFailed : kSendFailed;
+    case HttpFailure::kConnect:
+      return kSendFailed;
+    case HttpFailure::kBodyRead:
+      return kReadFailed;
+    case HttpFailure::kInit:
+      return kRequestNotCreated;
+  }
+  return kSendFailed;
+}
+
+int ClampMs(int64_t seconds) {
+  // Negative values count as zero; very large ones are capped.
+  return static_cast<int>(std::clamp<int64_t>(seconds * 1000, 0, INT_MAX));
+}
+
+// Stores text when it fits in max_length characters; a null text is empty.
+void StoreIfFits(const char* text, std::size_t max_length, std::string* out) {
+  if (text == nullptr) text = "";
+  std::size_t length = strnlen(text, max_length + 1);
+  if (length <= max_length) out->assign(text, length);
+}
+
+}  // namespace
+
+struct HttpChannel::Impl {
+  HttpClient client;
+  HttpRequest request;  // host, port, time-out, access, proxy, credentials, path
+  int32_t retry_count = 2;
+  int32_t retry_pause_seconds = 10;
+  bool opened = false;
+  std::unique_ptr<char[]> body;  // kBodyLimit bytes, taken on first use
+  // Written by Cancel from other threads as well as by Run.
+  std::atomic<int32_t> body_length{0};
+  // True while no Run is in progress or the running one has been cancelled.
+  std::atomic<bool> idle{true};
+  Event pause;  // the retry pause of the Run in progress; Cancel(1) sets it
+
+  uint32_t Attempt() {
+    HttpResult r = client.Get(request, body.get(), kBodyLimit);
+    uint32_t detail = DetailForResult(r);
+    // A 204 answer has no body: the length is 0 whatever came before.
+    bool has_body = detail == kOk && r.status != 204;
+    body_length.store(has_body ? static_cast<int32_t>(r.body_length) : 0);
+    return detail;
+  }
+};
+
+HttpChannel::HttpChannel() : impl_(new Impl) {}
+
+HttpChannel::~HttpChannel() {
+  Cancel(1);
+  Close();
+  delete impl_;
+}
+
+uint32_t HttpChannel::SetParams(const char* host, int32_t port, int32_t timeout_seconds,
+                                int32_t access_type, const char* proxy_host, int32_t proxy_port,
+                                int32_t retry_count, int32_t retry_pause_seconds) {
+  Impl& c = *impl_;
+  if (c.opened) return kNotAllowed;
+  StoreIfFits(host, kMaxHostLength, &c.request.host);
+  c.request.port = port;
+  c.request.timeout_ms = ClampMs(timeout_seconds);
+  c.request.access = access_type;
+  StoreIfFits(proxy_host, kMaxHostLength, &c.request.proxy_host);
+  c.request.proxy_port = proxy_port;
+  c.retry_count = retry_count;
+  c.retry_pause_seconds = retry_pause_seconds;
+  return kOk;
+}
+
+uint32_t HttpChannel::SetPath(const char* path) {
+  StoreIfFits(path, kMaxPathLength, &impl_->request.target);
+  return kOk;
+}
+
+uint32_t HttpChannel::Open(const char* user_name, const char* password) {
+  Impl& c = *impl_;
+  if (c.request.host.empty()) return kEmptyHost;
+  if (c.request.access < kHttpAccessSystem || c.request.access > kHttpAccessProxy) {
+    return kBadAccessType;
+  }
+  if (c.opened) return kAlreadyOpen;
+  if (!c.client.Ready()) return kAlreadyOpen;  // the HTTP library could not be set up
+  c.request.user = user_name != nullptr ? user_name : "";
+  c.request.password = password != nullptr ? password : "";
+  c.opened = true;
+  return kOk;
+}
+
+uint32_t HttpChannel::Run() {
+  Impl& c = *impl_;
+  if (!c.opened) return kNotAllowed;
+  if (!c.body) {
+    c.body.reset(new (std::nothrow) char[kBodyLimit]);
+    if (!c.body) return kReadFailed;
+  }
+  // Forget an abort that came while no Run was in progress; Cancel raises
+  // the abort after marking the Run cancelled, so an abort raised from here
+  // on is either seen by the exchange or preceded by the cancel mark.
+  c.client.ResetAbort();
+  c.pause.Reset();
+  c.idle.store(false);
+
+  const int pause_ms = ClampMs(c.retry_pause_seconds);
+  // At least one attempt, even with a negative retry count.
+  const int64_t attempts = std::max<int64_t>(c.retry_count, 0) + 1;
+  uint32_t result = kOk;
+  for (int64_t n = 0; n < attempts; ++n) {
+    if (n > 0) {
+      if (c.pause.Wait(pause_ms)) break;  // cancelled during the pause
+      c.client.ResetAbort();
+      if (c.idle.load()) break;  // cancelled just as the pause ran out
+    }
+    result = c.Attempt();
+    if (result == kOk) break;
+    c.body_length.store(0);
+  }
+  c.idle.store(true);
+  return result;
+}
+
+int32_t HttpChannel::BodyLength() const { return impl_->body_length.load(); }
+
+uint32_t HttpChannel::CopyBody(char* destination, int32_t size) const {
+  const int32_t length = impl_->body_length.load();
+  if (destination == nullptr || length < 1 || !impl_->body) return kNotAllowed;
+  // A size of zero or less copies nothing.
+  const int32_t n = std::min(length, size);
+  if (n > 0) std::memcpy(destination, impl_->body.get(), static_cast<std::size_t>(n));
+  return kOk;
+}
+
+uint32_t HttpChannel::Cancel(int abort) {
+  Impl& c = *impl_;
+  if (abort == 1) {
+    bool running = false;
+    if (c.idle.compare_exchange_strong(running, true)) c.pause.Set();
+  }
+  c.client.Abort();
+  c.body_length.store(0);
+  return kOk;
+}
+
+uint32_t HttpChannel::Close() {
+  impl_->opened = false;
+  return kOk;
+}
+
+std::string HttpChannel::BodyText() const {
+  const int32_t length = impl_->body_length.load();
+  if (length < 1 || !impl_->body) return {};
+  return std::string(impl_->body.get(), static_cast<std::size_t>(length));
+}
+
+}  // namespace tarn

@@ -1,0 +1,160 @@
+// The status listener thread against scripted recorders and cameras: what
+// reaches the listeners, in which order, and what it asks the device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "kivara/kivara.h"
+#include "support/kivara_test_util.h"
+#include "support/scripted_recorder.h"
+
+namespace tarn::testing {
+namespace {
+
+std::string SdkStatus(int source, int message, int indication) {
+  return "SYSPSDADDR:77\r\nALARMSRC:" + std::to_string(source) + "\r\nALARMMSG:" + std::to_string(message) +
+         "\r\nALARMIND:" + std::to_string(indication) + "\r\n";
+}
+
+class StatusListenerTest : public ::testing::Test {
+ protected:
+  void LogIn(ScriptedRecorder& device) {
+    ASSERT_EQ(kivara_.SetParameter(device.Params()), 0);
+    ASSERT_EQ(kivara_.Login(), 0) << LastErrorOf(kivara_).text;
+  }
+  CKivara kivara_;
+  RecordingListener listener_;
+};
+
+TEST_F(StatusListenerTest, AlarmValuesAreNormalised) {
+  struct Case {
+    int source, message, indication;
+    long want_source, want_message, want_indication;
+  } cases[] = {
+      {3, 39, 2, 3, 1, 1},
+      {2, 7, 1, 2, 4, 1},
+      {1, 4, 0, 1, 4, 0},
+      {5, 2, 3, 5, 2, 3},
+  };
+  ScriptedRecorder device(1, "CBT-1604");
+  device.Change([](auto& p) { p.as_status = AsStatusPage(std::vector<int>(16, 0), "09"); });
+  LogIn(device);
+  kivara_.SetOnAlarmStatusListener(&listener_);
+  std::size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    device.Change([&](auto& p) { p.sdk_status = SdkStatus(c.source, c.message, c.indication); });
+    ASSERT_TRUE(listener_.WaitFor("alarm", seen + 1, 5000));
+    auto alarms = listener_.CallsOf("alarm");
+    const auto& last = alarms.back();
+    EXPECT_EQ(last.a, c.want_source);
+    EXPECT_EQ(last.b, c.want_message);
+    EXPECT_EQ(last.c, c.want_indication);
+    // The device's own clock, with its two-digit year after "20".
+    EXPECT_EQ(last.text, "2009/12/22 17:05:09");
+    seen = alarms.size();
+  }
+  // An unchanged state is not reported again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(listener_.CallsOf("alarm").size(), seen);
+  ASSERT_EQ(kivara_.Logout(), 0);
+}
+
+TEST_F(StatusListenerTest, CameraReportsItsFixedStateOnce) {
+  ScriptedRecorder device(2, "CM-104");
+  LogIn(device);
+  kivara_.SetOnAlarmStatusListener(&listener_);
+  ASSERT_TRUE(listener_.WaitFor("alarm", 1, 3000));
+  auto alarm = listener_.CallsOf("alarm")[0];
+  EXPECT_EQ(alarm.a, 1);
+  EXPECT_EQ(alarm.b, 4);
+  EXPECT_EQ(alarm.c, 2);
+  ASSERT_EQ(alarm.text.size(), 20u);  // "YYYY/MM/DD  hh:mm:ss": two blanks
+  EXPECT_EQ(alarm.text.substr(10, 2), "  ");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(listener_.CallsOf("alarm").size(), 1u);
+  EXPECT_TRUE(device.TargetsOf("/cgi-bin/status.cgi").empty());
+  // Setting the listener again reports again.
+  kivara_.SetOnAlarmStatusListener(&listener_);
+  EXPECT_TRUE(listener_.WaitFor("alarm", 2, 3000));
+}
+
+TEST_F(StatusListenerTest, OnlyADeviceStatusListenerQueriesNoStatusPage) {
+  ScriptedRecorder device(0, "BRK-1650");
+  LogIn(device);
+  device.device().ClearRequests();
+  kivara_.SetOnDeviceStatusListener(&listener_);
+  ASSERT_TRUE(listener_.WaitFor("device", 1, 3000));
+  auto call = listener_.CallsOf("device")[0];
+  EXPECT_EQ(call.a, 1);
+  EXPECT_EQ(call.b, 1);
+  EXPECT_TRUE(device.TargetsOf("/cgi-bin/status.cgi").empty());
+  EXPECT_FALSE(device.TargetsOf("/cgi-bin/getinfo.cgi").empty());
+
+  // The recorder stops answering its page: channel 1 is reported not connected.
+  device.Change([](auto& p) { p.getinfo_status = 500; });
+  ASSERT_TRUE(listener_.WaitFor("device", 2, 3000));
+  EXPECT_EQ(listener_.CallsOf("device")[1].b, 2);
+}
+
+TEST_F(StatusListenerTest, RecordingChangesAreReportedPerChannel) {
+  ScriptedRecorder device(0, "BRK-0950");  // 9 channels
+  std::vector<int> rec(9, 0);
+  rec[2] = 1;
+  device.Change([&](auto& p) { p.as_status = AsStatusPage(rec); });
+  LogIn(device);
+  kivara_.SetOnRecCtrlStatusListener(&listener_);
+  ASSERT_TRUE(listener_.WaitFor("rec", 1, 3000));
+  rec[2] = 0;
+  device.Change([&](auto& p) { p.as_status = AsStatusPage(rec); });
+  ASSERT_TRUE(listener_.WaitFor("rec", 2, 3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  auto calls = listener_.CallsOf("rec");
+  ASSERT_EQ(calls.size(), 2u);  // channels that stay 0 are never reported
+  EXPECT_EQ(calls[0].a, 3);
+  EXPECT_EQ(calls[0].b, 1);
+  EXPECT_EQ(calls[1].a, 3);
+  EXPECT_EQ(calls[1].b, 0);
+}
+
+TEST_F(StatusListenerTest, EmptyStatusPageSilencesNotificationsUntilTheNextLogin) {
+  ScriptedRecorder device(1, "CBT-1604");
+  LogIn(device);
+  kivara_.SetOnErrorListener(&listener_);
+  kivara_.SetOnAlarmStatusListener(&listener_);
+  ASSERT_TRUE(listener_.WaitFor("alarm", 1, 3000));
+  device.Change([](auto& p) { p.as_status = ""; });
+  ASSERT_TRUE(listener_.WaitFor("error", 1, 3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  auto errors = listener_.CallsOf("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].a, -32230639);
+  EXPECT_TRUE(errors[0].text.ends_with("(ListennerThread)"));
+  // Nothing is polled while silenced.
+  device.device().ClearRequests();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_TRUE(device.TargetsOf("/cgi-bin/status.cgi").empty());
+  EXPECT_EQ(LastErrorOf(kivara_).code, 0);  // the thread never records
+
+  // A new login starts the polls and reports the current alarm state again.
+  device.Change([](auto& p) { p.as_status = AsStatusPage(std::vector<int>(16, 0)); });
+  ASSERT_EQ(kivara_.Logout(), 0);
+  ASSERT_EQ(kivara_.Login(), 0);
+  EXPECT_TRUE(listener_.WaitFor("alarm", 2, 3000));
+}
+
+TEST_F(StatusListenerTest, MissingAlarmKeyIsReportedWithTheAlarmStatusId) {
+  ScriptedRecorder device(4, "FLT-1600");
+  device.Change([](auto& p) { p.sdk_status = "ALARMSRC:1\r\nALARMIND:0\r\n"; });
+  LogIn(device);
+  kivara_.SetOnErrorListener(&listener_);
+  kivara_.SetOnAlarmStatusListener(&listener_);
+  ASSERT_TRUE(listener_.WaitFor("error", 1, 3000));
+  EXPECT_EQ(listener_.CallsOf("error")[0].a, -32228709);
+  EXPECT_TRUE(listener_.CallsOf("alarm").empty());
+}
+
+}  // namespace
+}  // namespace tarn::testing
