@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <ostream>
 
 #include "tools/device_summary.h"
 #include "tools/device_text.h"
@@ -73,7 +72,7 @@ std::string Describe(const Notification& n) {
   return {};
 }
 
-NotificationPrinter::NotificationPrinter(std::ostream& out, std::string prefix)
+NotificationPrinter::NotificationPrinter(LineWriter& out, std::string prefix)
     : out_(out), prefix_(std::move(prefix)) {}
 
 void NotificationPrinter::Attach(CKivara& device) {
@@ -121,8 +120,8 @@ long NotificationPrinter::OnRecCtrlStatus(long channel, long status) {
 
 void NotificationPrinter::Add(Notification n) {
   const std::string line = LocalTimestamp() + "  " + prefix_ + Describe(n) + "\n";
+  out_.Write(line);
   std::lock_guard<std::mutex> lock(mu_);
-  out_ << line << std::flush;
   seen_.push_back(std::move(n));
   arrived_.notify_all();
 }
@@ -135,11 +134,6 @@ bool NotificationPrinter::WaitFor(const std::function<bool(const Notification&)>
     }
     return false;
   });
-}
-
-void NotificationPrinter::Write(const std::string& text) {
-  std::lock_guard<std::mutex> lock(mu_);
-  out_ << text << std::flush;
 }
 
 void NotificationPrinter::Forget() {

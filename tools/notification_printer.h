@@ -6,12 +6,12 @@
 
 #include <condition_variable>
 #include <functional>
-#include <iosfwd>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "kivara/kivara.h"
+#include "tools/line_writer.h"
 
 namespace tarn::tool {
 
@@ -32,7 +32,7 @@ std::string Describe(const Notification& n);
 class NotificationPrinter : public IKivaraListener {
  public:
   // Lines go to out, each starting with the time stamp and then prefix.
-  explicit NotificationPrinter(std::ostream& out, std::string prefix = {});
+  explicit NotificationPrinter(LineWriter& out, std::string prefix = {});
 
   // Registers this object for all five listener kinds of device; Detach
   // removes it again (do so before the printer goes away).
@@ -50,14 +50,10 @@ class NotificationPrinter : public IKivaraListener {
   bool WaitFor(const std::function<bool(const Notification&)>& match, int timeout_ms);
   void Forget();
 
-  // Writes text on the printer's stream, never in the middle of a
-  // notification's line.
-  void Write(const std::string& text);
-
  private:
   void Add(Notification n);
 
-  std::ostream& out_;
+  LineWriter& out_;
   const std::string prefix_;
   std::mutex mu_;
   std::condition_variable arrived_;

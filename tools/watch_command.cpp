@@ -31,13 +31,14 @@ int RunWatch(const ConnectionOptions& options) {
   DeviceConnection connection;
   if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
 
-  NotificationPrinter printer(std::cout);
-  printer.Write(LocalTimestamp() + "  watching " + options.host + ":" + std::to_string(options.port) +
+  LineWriter out(std::cout);
+  NotificationPrinter printer(out);
+  out.Write(LocalTimestamp() + "  watching " + options.host + ":" + std::to_string(options.port) +
                 " (" + DeviceTypeName(params.param().DeviceType) + "); stop with Ctrl-C\n");
   printer.Attach(connection.device());
   const int signo = stop.Wait();
   NotificationPrinter::Detach(connection.device());
-  printer.Write(LocalTimestamp() + "  " + (signo == SIGTERM ? "SIGTERM" : "SIGINT") + ": logging out\n");
+  out.Write(LocalTimestamp() + "  " + (signo == SIGTERM ? "SIGTERM" : "SIGINT") + ": logging out\n");
   return connection.Close(std::cerr) ? kExitOk : kExitDeviceError;
 }
 
