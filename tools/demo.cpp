@@ -307,7 +307,9 @@ class Demo {
 
   DemoScript script_;
   // The simulated devices outlive the library sessions that talk to them,
-  // and the listeners outlive the sessions that call them.
+  // and the listeners and callbacks outlive the sessions that call them (the
+  // error listener is called without a lock, so removing it does not wait
+  // for a call in progress).
   std::unique_ptr<sim::SimDevice> recorder_sim_;
   std::unique_ptr<sim::SimDevice> camera_sim_;
   sim::ConnectionParams recorder_conn_;

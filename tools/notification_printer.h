@@ -35,7 +35,8 @@ class NotificationPrinter : public IKivaraListener {
   explicit NotificationPrinter(LineWriter& out, std::string prefix = {});
 
   // Registers this object for all five listener kinds of device; Detach
-  // removes it again (do so before the printer goes away).
+  // removes it again. The printer must outlive the device all the same: the
+  // error listener may still be in a call when Detach returns.
   void Attach(CKivara& device);
   static void Detach(CKivara& device);
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace tarn::tool {
@@ -26,14 +27,23 @@ bool StopSignal::Install() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: the read in Wait must return to run the handler.
+  action.sa_flags = 0;
   sigaction(SIGINT, &action, &old_int_);
   sigaction(SIGTERM, &action, &old_term_);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, &old_mask_);
   installed_ = true;
   return true;
 }
 
 int StopSignal::Wait() {
+  // Only this thread takes the signals; one that came while they were
+  // blocked is delivered now.
+  pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
   unsigned char byte = 0;
   for (;;) {
     const ssize_t n = read(g_pipe[0], &byte, 1);
@@ -45,6 +55,7 @@ int StopSignal::Wait() {
 
 StopSignal::~StopSignal() {
   if (!installed_) return;
+  pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
   sigaction(SIGINT, &old_int_, nullptr);
   sigaction(SIGTERM, &old_term_, nullptr);
   close(g_pipe[0]);

@@ -1,6 +1,8 @@
 // Waiting for SIGINT or SIGTERM. The handler only writes one byte into a
-// pipe; the waiting thread reads it. The previous handlers come back when
-// the object goes away.
+// pipe; the waiting thread reads it. Install blocks both signals in the
+// calling thread, so that threads started after it (the library's) inherit
+// the block and the signal is taken only by the thread in Wait. The
+// previous handlers and mask come back when the object goes away.
 #ifndef TARN_TOOLS_STOP_SIGNAL_H_
 #define TARN_TOOLS_STOP_SIGNAL_H_
 
@@ -15,8 +17,9 @@ class StopSignal {
   StopSignal& operator=(const StopSignal&) = delete;
   ~StopSignal();
 
-  // Creates the pipe and installs the handlers; false when that fails. Only
-  // one StopSignal may be installed at a time.
+  // Creates the pipe, installs the handlers and blocks the signals; false
+  // when that fails. Call before starting any thread. Only one StopSignal
+  // may be installed at a time.
   bool Install();
   // Blocks until SIGINT or SIGTERM has arrived (also one that arrived
   // before the call); gives the signal number.
@@ -24,6 +27,7 @@ class StopSignal {
 
  private:
   bool installed_ = false;
+  sigset_t old_mask_{};
   struct sigaction old_int_ {};
   struct sigaction old_term_ {};
 };

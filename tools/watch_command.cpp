@@ -28,11 +28,14 @@ int RunWatch(const ConnectionOptions& options) {
     std::cerr << "kivara: cannot install the signal handlers\n";
     return kExitDeviceError;
   }
+  // The printer outlives the device: the library calls the error listener
+  // without a lock, so a call may still be running after the listener was
+  // removed, until the session's threads end with the CKivara.
+  LineWriter out(std::cout);
+  NotificationPrinter printer(out);
   DeviceConnection connection;
   if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
 
-  LineWriter out(std::cout);
-  NotificationPrinter printer(out);
   out.Write(LocalTimestamp() + "  watching " + options.host + ":" + std::to_string(options.port) +
                 " (" + DeviceTypeName(params.param().DeviceType) + "); stop with Ctrl-C\n");
   printer.Attach(connection.device());
