@@ -3,6 +3,9 @@
 #include <httplib.h>
 #include <strings.h>
 
+#include <chrono>
+#include <thread>
+
 namespace tarn::sim {
 
 std::string ReceivedRequest::Header(const std::string& name) const {
@@ -83,6 +86,11 @@ bool HttpServer::Start(Handler handler, const std::string& address, int port) {
   address_ = address;
   server_ = std::move(server);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop before the serving loop has begun would be lost (the server only
+  // acts on stop while running), so wait for the loop; it begins at once.
+  for (int i = 0; i < 2000 && !server_->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 

@@ -1,0 +1,204 @@
+#include "sim/device_model.h"
+
+#include "sim/basic_auth.h"
+#include "sim/page_context.h"
+#include "sim/page_routes.h"
+
+namespace tarn::sim {
+namespace {
+
+// Cameras a Cobalt recorder starts with on its first channels; the rest of
+// its channels have none.
+constexpr const char* kStartCameras[] = {"CM-10x", "CM-104", "EN-202", "CM-109*"};
+constexpr int kStartCameraCount = sizeof(kStartCameras) / sizeof(kStartCameras[0]);
+
+std::string DefaultTitle(int channel) {
+  return std::string("Camera ") + (channel < 10 ? "0" : "") + std::to_string(channel);
+}
+
+bool IsPageText(const std::string& text, std::size_t longest) {
+  if (text.size() > longest) return false;
+  for (char c : text) {
+    if (c < ' ' || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '&') return false;
+  }
+  return true;
+}
+
+bool IsErrorCode(const std::string& code) {
+  if (code.size() > 8) return false;
+  for (char c : code) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DeviceModel::DeviceModel(const DeviceConfig& config) : id_(ResolveIdentity(config)) {
+  state_.login.mode = config.login_mode;
+  state_.recording.assign(id_.channel_count + 1, false);
+  state_.cameras.assign(id_.channel_count + 1, CameraSlot{});
+  if (id_.family == Family::kCobalt) {
+    for (int ch = 1; ch <= id_.channel_count && ch <= kStartCameraCount; ++ch) {
+      state_.cameras[ch] = CameraSlot{true, true, kStartCameras[ch - 1], DefaultTitle(ch)};
+    }
+  }
+}
+
+PageAnswer DeviceModel::Handle(const ReceivedRequest& request) {
+  if (!BasicAuthorizationMatches(request.Header("Authorization"), id_.user, id_.password)) {
+    PageAnswer answer = StatusAnswer(401, "Unauthorized");
+    answer.headers.emplace_back("WWW-Authenticate", "Basic realm=\"device\"");
+    return answer;
+  }
+  if (request.method != "GET") return StatusAnswer(405, "Method Not Allowed");
+  const PageRoute* route = FindRoute(request.path, id_.family);
+  if (route == nullptr) return NotFoundAnswer();
+
+  std::lock_guard<std::mutex> lock(mu_);
+  PageContext ctx{request, id_, state_, sessions_, {}};
+  if (route->uid != UidCheck::kNone) {
+    ctx.uid = ctx.Param("UID");
+    switch (sessions_.Touch(ctx.uid)) {
+      case SessionTable::Lookup::kValid:
+        break;
+      case SessionTable::Lookup::kForcedOut:
+        if (route->uid != UidCheck::kEndsSession) return ForcedLogoutPage();
+        break;
+      case SessionTable::Lookup::kUnknown:
+        return LoginRequiredPage();
+    }
+  }
+  return route->render(ctx);
+}
+
+void DeviceModel::RaiseAlarm(int source, int message, int indication) {
+  std::lock_guard<std::mutex> lock(mu_);
+  state_.alarm = AlarmState{source, message, indication};
+}
+
+void DeviceModel::ClearAlarm() {
+  std::lock_guard<std::mutex> lock(mu_);
+  state_.alarm = AlarmState{};
+}
+
+bool DeviceModel::SetRecording(int channel, bool on) {
+  if (channel != 0 && !IsChannel(channel)) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  for (int ch = 1; ch <= id_.channel_count; ++ch) {
+    if (channel == 0 || ch == channel) state_.recording[ch] = on;
+  }
+  return true;
+}
+
+bool DeviceModel::ConnectCamera(int channel, const std::string& model, const std::string& title) {
+  if (id_.family != Family::kCobalt || !IsChannel(channel)) return false;
+  if (!IsPageText(model, 16) || !IsPageText(title, 64)) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  CameraSlot& cam = state_.cameras[channel];
+  if (!model.empty()) {
+    cam.model = model;
+  } else if (!cam.present) {
+    cam.model = kStartCameras[(channel - 1) % kStartCameraCount];
+  }
+  if (!title.empty()) {
+    cam.title = title;
+  } else if (!cam.present) {
+    cam.title = DefaultTitle(channel);
+  }
+  cam.present = true;
+  cam.connected = true;
+  return true;
+}
+
+bool DeviceModel::DisconnectCamera(int channel) {
+  if (id_.family != Family::kCobalt || !IsChannel(channel)) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  CameraSlot& cam = state_.cameras[channel];
+  if (!cam.present) return false;
+  cam.connected = false;
+  return true;
+}
+
+bool DeviceModel::RemoveCamera(int channel) {
+  if (id_.family != Family::kCobalt || !IsChannel(channel)) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  state_.cameras[channel] = CameraSlot{};
+  return true;
+}
+
+void DeviceModel::ForceLogoutAll() {
+  std::lock_guard<std::mutex> lock(mu_);
+  sessions_.ForceLogoutAll();
+}
+
+void DeviceModel::ExpireSessions() {
+  std::lock_guard<std::mutex> lock(mu_);
+  sessions_.ExpireAll();
+}
+
+void DeviceModel::SetLoginMode(LoginMode mode) {
+  std::lock_guard<std::mutex> lock(mu_);
+  state_.login.mode = mode;
+}
+
+bool DeviceModel::SetForcedLoginError(const std::string& code, LoginStep step) {
+  if (!IsErrorCode(code)) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  state_.login.forced_error = code;
+  state_.login.forced_error_step = step;
+  return true;
+}
+
+DeviceState DeviceModel::State() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return state_;
+}
+
+std::size_t DeviceModel::ValidSessionCount() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return sessions_.valid_count();
+}
+
+std::string DeviceModel::Describe() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::string text = std::string(FamilyName(id_.family)) + " " + id_.written_model + " (model " +
+                     std::to_string(id_.model_id) + ", " + std::to_string(id_.channel_count) +
+                     (id_.channel_count == 1 ? " channel" : " channels") + ")\n";
+  const AlarmState& alarm = state_.alarm;
+  text += "  alarm: source " + std::to_string(alarm.source) + ", message " +
+          std::to_string(alarm.message) + ", indication " + std::to_string(alarm.indication) + "\n";
+  if (IsRecorder(id_.family)) {
+    std::string channels;
+    for (int ch = 1; ch <= id_.channel_count; ++ch) {
+      if (state_.recording[ch]) channels += " " + std::to_string(ch);
+    }
+    text += "  recording:" + (channels.empty() ? std::string(" none") : channels) + "\n";
+  }
+  if (id_.family == Family::kCobalt) {
+    std::string cameras;
+    for (int ch = 1; ch <= id_.channel_count; ++ch) {
+      const CameraSlot& cam = state_.cameras[ch];
+      if (!cam.present) continue;
+      cameras += "    " + std::to_string(ch) + ": " + cam.model + " \"" + cam.title + "\" " +
+                 (cam.connected ? "connected" : "not connected") + "\n";
+    }
+    text += "  cameras (other channels have none):\n" +
+            (cameras.empty() ? std::string("    none\n") : cameras);
+  }
+  if (IsRecorder(id_.family)) {
+    const LoginBehaviour& login = state_.login;
+    text += std::string("  login: ") +
+            (login.mode == LoginMode::kLoginKey ? "login key" : "direct UID");
+    if (!login.forced_error.empty()) {
+      text += ", QT84_ERR=" + login.forced_error + " in the " +
+              (login.forced_error_step == LoginStep::kStart ? "start" : "ulogin") + " answer";
+    }
+    text += "\n  sessions: " + std::to_string(sessions_.valid_count()) + " open, " +
+            std::to_string(sessions_.forced_count()) + " forced out\n";
+  }
+  return text;
+}
+
+}  // namespace tarn::sim

@@ -1,0 +1,75 @@
+// A simulated device of one family: its identity, its state and the pages it
+// answers with. Thread-safe: pages are rendered on the HTTP server's threads
+// and the state changers may be called from any thread.
+#ifndef TARN_SIM_DEVICE_MODEL_H_
+#define TARN_SIM_DEVICE_MODEL_H_
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+#include "sim/device_config.h"
+#include "sim/device_state.h"
+#include "sim/http_server.h"
+#include "sim/page_answer.h"
+#include "sim/session_table.h"
+
+namespace tarn::sim {
+
+class DeviceModel {
+ public:
+  // Throws std::invalid_argument when the configuration does not describe a
+  // device of its family (see ResolveIdentity).
+  explicit DeviceModel(const DeviceConfig& config);
+  DeviceModel(const DeviceModel&) = delete;
+  DeviceModel& operator=(const DeviceModel&) = delete;
+
+  // Fixed for the device's life; safe to read without a lock.
+  const DeviceIdentity& identity() const { return id_; }
+
+  // The answer to one request. Requests without the device's credentials in
+  // a Basic Authorization header get 401 with a Basic challenge; paths the
+  // family lacks get 404; recorder requests that need a session and carry an
+  // unknown or expired UID get the login-start page.
+  PageAnswer Handle(const ReceivedRequest& request);
+
+  // State changers. Channels count from 1; those taking a channel return
+  // false (and change nothing) for a channel the device lacks.
+  void RaiseAlarm(int source, int message, int indication = 1);
+  void ClearAlarm();
+  bool SetRecording(int channel, bool on);  // channel 0: every channel
+  // Cameras of a Cobalt recorder (false on other families). Connect puts a
+  // camera on the channel if it has none (model and title by default when
+  // empty) and connects it; Disconnect keeps it configured but unreachable,
+  // Remove leaves the channel without a camera. A model is a channel-table
+  // text of at most 16 characters, a title at most 64 printable characters.
+  bool ConnectCamera(int channel, const std::string& model = {}, const std::string& title = {});
+  bool DisconnectCamera(int channel);
+  bool RemoveCamera(int channel);
+  // Ends every open session from the device's side: its status page then
+  // reads "FORCED LOGOUT".
+  void ForceLogoutAll();
+  // Drops every session and login key, as if all had been idle too long.
+  void ExpireSessions();
+  void SetLoginMode(LoginMode mode);
+  // Makes the given login answer carry QT84_ERR=<code> (1 to 8 letters or
+  // digits); an empty code stops it. False for a code it cannot carry.
+  bool SetForcedLoginError(const std::string& code, LoginStep step = LoginStep::kUlogin);
+
+  DeviceState State() const;
+  std::size_t ValidSessionCount() const;
+  // A few readable lines on the identity and the state.
+  std::string Describe() const;
+
+ private:
+  bool IsChannel(int channel) const { return channel >= 1 && channel <= id_.channel_count; }
+
+  const DeviceIdentity id_;
+  mutable std::mutex mu_;
+  DeviceState state_;       // guarded by mu_
+  SessionTable sessions_;   // guarded by mu_
+};
+
+}  // namespace tarn::sim
+
+#endif  // TARN_SIM_DEVICE_MODEL_H_

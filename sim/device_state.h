@@ -1,0 +1,46 @@
+// The changeable state of a simulated device, apart from its login sessions.
+// Later state (camera position, presets, auxiliary outputs, events, logs,
+// time zone) belongs here, next to the page that shows or changes it.
+#ifndef TARN_SIM_DEVICE_STATE_H_
+#define TARN_SIM_DEVICE_STATE_H_
+
+#include <string>
+#include <vector>
+
+#include "sim/device_config.h"
+
+namespace tarn::sim {
+
+struct AlarmState {
+  int source = 0;
+  int message = 0;
+  int indication = 0;  // 0 no alarm, 1 alarm
+};
+
+// The camera behind one channel of a Cobalt recorder.
+struct CameraSlot {
+  bool present = false;    // false: the recorder reports "--" (no camera)
+  bool connected = false;  // present but not connected: address not on the network page
+  std::string model;       // channel-table text, e.g. "CM-10x"
+  std::string title;
+};
+
+// The two login answers, for injecting an error code.
+enum class LoginStep { kStart, kUlogin };
+
+struct LoginBehaviour {
+  LoginMode mode = LoginMode::kLoginKey;
+  std::string forced_error;  // QT84_ERR code to answer with; empty: none
+  LoginStep forced_error_step = LoginStep::kUlogin;
+};
+
+struct DeviceState {
+  AlarmState alarm;
+  std::vector<bool> recording;      // by channel number; entry 0 unused
+  std::vector<CameraSlot> cameras;  // by channel number (Cobalt); entry 0 unused
+  LoginBehaviour login;
+};
+
+}  // namespace tarn::sim
+
+#endif  // TARN_SIM_DEVICE_STATE_H_

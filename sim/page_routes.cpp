@@ -1,0 +1,35 @@
+#include "sim/page_routes.h"
+
+namespace tarn::sim {
+namespace {
+
+constexpr unsigned kRecorders =
+    FamilyBit(Family::kBrisk) | FamilyBit(Family::kCobalt) | FamilyBit(Family::kFlint);
+constexpr unsigned kCameraLike = FamilyBit(Family::kCamera) | FamilyBit(Family::kEncoder);
+constexpr unsigned kCobalt = FamilyBit(Family::kCobalt);
+
+constexpr PageRoute kRoutes[] = {
+    {"/cgi-bin/getinfo.cgi", kRecorders, UidCheck::kNone, RecorderInfoPage},
+    {"/cgi-bin/getinfo", kCameraLike, UidCheck::kNone, CameraInfoPage},
+    {"/cgi-bin/start.cgi", kRecorders, UidCheck::kNone, LoginStartPage},
+    {"/cgi-bin/ulogin.cgi", kRecorders, UidCheck::kNone, UserLoginPage},
+    {"/cgi-bin/settimeout.cgi", kRecorders, UidCheck::kSession, SetTimeoutPage},
+    {"/cgi-bin/logout.cgi", kRecorders, UidCheck::kEndsSession, LogoutPage},
+    {"/cgi-bin/status.cgi", kRecorders, UidCheck::kSession, StatusPage},
+    {"/cgi-bin/hdrinfo.cgi", kCobalt, UidCheck::kNone, HeaderInfoPage},
+    {"/cgi-bin/netinfo.cgi", kCobalt, UidCheck::kSession, NetworkInfoPage},
+    {"/cgi-bin/alarm.cgi", kRecorders, UidCheck::kSession, AlarmPage},
+    {"/cgi-bin/alarm_reset", kCameraLike, UidCheck::kNone, AlarmResetPage},
+    {"/cgi-bin/rec.cgi", kRecorders, UidCheck::kSession, RecordPage},
+};
+
+}  // namespace
+
+const PageRoute* FindRoute(std::string_view path, Family family) {
+  for (const PageRoute& route : kRoutes) {
+    if (route.path == path && (route.families & FamilyBit(family)) != 0) return &route;
+  }
+  return nullptr;
+}
+
+}  // namespace tarn::sim

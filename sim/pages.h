@@ -1,0 +1,43 @@
+// The pages of the simulated devices, one function per CGI path. Each runs
+// under the device model's lock with the route's UID check already done.
+// A new page is one function here and one row in the route table
+// (page_routes.cpp).
+#ifndef TARN_SIM_PAGES_H_
+#define TARN_SIM_PAGES_H_
+
+#include "sim/page_answer.h"
+#include "sim/page_context.h"
+
+namespace tarn::sim {
+
+// Device information (info_pages.cpp).
+PageAnswer RecorderInfoPage(PageContext& ctx);  // /cgi-bin/getinfo.cgi
+PageAnswer CameraInfoPage(PageContext& ctx);    // /cgi-bin/getinfo
+
+// Login exchange (login_pages.cpp).
+PageAnswer LoginStartPage(PageContext& ctx);  // /cgi-bin/start.cgi
+PageAnswer UserLoginPage(PageContext& ctx);   // /cgi-bin/ulogin.cgi
+PageAnswer SetTimeoutPage(PageContext& ctx);  // /cgi-bin/settimeout.cgi
+PageAnswer LogoutPage(PageContext& ctx);      // /cgi-bin/logout.cgi
+// What a recorder answers a request whose UID it does not know.
+PageAnswer LoginRequiredPage();
+// What it answers a request of a session that it has ended itself.
+PageAnswer ForcedLogoutPage();
+
+// Status (status_pages.cpp).
+PageAnswer StatusPage(PageContext& ctx);  // /cgi-bin/status.cgi
+
+// Cameras behind a Cobalt recorder (channel_pages.cpp).
+PageAnswer HeaderInfoPage(PageContext& ctx);   // /cgi-bin/hdrinfo.cgi
+PageAnswer NetworkInfoPage(PageContext& ctx);  // /cgi-bin/netinfo.cgi
+// The address of the camera of a channel, empty for none.
+std::string CameraAddress(const DeviceState& state, int channel);
+
+// Alarm and recording (control_pages.cpp).
+PageAnswer AlarmPage(PageContext& ctx);       // /cgi-bin/alarm.cgi
+PageAnswer AlarmResetPage(PageContext& ctx);  // /cgi-bin/alarm_reset
+PageAnswer RecordPage(PageContext& ctx);      // /cgi-bin/rec.cgi
+
+}  // namespace tarn::sim
+
+#endif  // TARN_SIM_PAGES_H_
