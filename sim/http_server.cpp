@@ -6,6 +6,15 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+// The packaged cpp-httplib is a shared library built without ThreadSanitizer.
+// Its function-local statics are initialised behind an inline guard check the
+// sanitizer cannot see, so a second serving thread reading them is reported
+// as a race. The sanitizer skips the checks of calls made from that library
+// only; code it calls back (the handlers) is still checked.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
+#endif
+
 namespace tarn::sim {
 
 std::string ReceivedRequest::Header(const std::string& name) const {

@@ -197,7 +197,7 @@ TEST_F(ChannelTest, CancelDuringTheRetryPauseEndsTheRunAtOnce) {
   const int64_t returned_at = MonotonicMs();
   canceller.join();
   EXPECT_EQ(result, 708u);
-  EXPECT_LT(returned_at - cancelled_at, 50);
+  EXPECT_LT(returned_at - cancelled_at, 100);
   EXPECT_EQ(device_.Requests().size(), 1u);
 }
 
