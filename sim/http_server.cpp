@@ -6,6 +6,15 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+// The packaged cpp-httplib is a shared library built without ThreadSanitizer.
+// Its function-local statics are initialised behind an inline guard check the
+// sanitizer cannot see, so a second serving thread reading them is reported
+// as a race. The sanitizer skips the checks of calls made from that library
+// only; code it calls back (the handlers) is still checked.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
+#endif
+
 namespace tarn::sim {
 
 std::string ReceivedRequest::Header(const std::string& name) const {
@@ -68,6 +77,10 @@ bool HttpServer::Start(Handler handler, const std::string& address, int port) {
     for (const auto& [key, value] : req.headers) received.headers.emplace(key, value);
     {
       std::lock_guard<std::mutex> lock(log_mu_);
+      if (log_limit_ != 0 && log_.size() >= log_limit_) {
+        const auto excess = static_cast<std::ptrdiff_t>(log_.size() - log_limit_ + 1);
+        log_.erase(log_.begin(), log_.begin() + excess);
+      }
       log_.push_back(received);
     }
     handler_(received, res);
@@ -104,6 +117,11 @@ void HttpServer::Stop() {
 std::vector<ReceivedRequest> HttpServer::Log() const {
   std::lock_guard<std::mutex> lock(log_mu_);
   return log_;
+}
+
+void HttpServer::SetLogLimit(std::size_t max_entries) {
+  std::lock_guard<std::mutex> lock(log_mu_);
+  log_limit_ = max_entries;
 }
 
 void HttpServer::ClearLog() {

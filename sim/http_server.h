@@ -5,6 +5,7 @@
 #ifndef TARN_SIM_HTTP_SERVER_H_
 #define TARN_SIM_HTTP_SERVER_H_
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,6 +58,9 @@ class HttpServer {
 
   std::vector<ReceivedRequest> Log() const;
   void ClearLog();
+  // Keeps only the latest `max_entries` requests (0, the default: all), for
+  // servers that run for long.
+  void SetLogLimit(std::size_t max_entries);
 
  private:
   std::unique_ptr<httplib::Server> server_;
@@ -66,6 +70,7 @@ class HttpServer {
   int port_ = 0;
   mutable std::mutex log_mu_;
   std::vector<ReceivedRequest> log_;
+  std::size_t log_limit_ = 0;
 };
 
 }  // namespace tarn::sim

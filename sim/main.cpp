@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -138,6 +139,9 @@ int main(int argc, char** argv) {
       const int device_port = port == 0 ? 0 : port + static_cast<int>(i);
       if (device_port > 65535) throw std::runtime_error("port beyond 65535");
       devices.push_back(std::make_unique<tarn::sim::SimDevice>(config, address, device_port));
+      // Nobody reads the request log here; a client polling for days must
+      // not make it grow without end.
+      devices.back()->SetRequestLogLimit(100);
       handles.push_back(devices.back().get());
     }
   } catch (const std::exception& e) {

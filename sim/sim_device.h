@@ -4,6 +4,7 @@
 #ifndef TARN_SIM_SIM_DEVICE_H_
 #define TARN_SIM_SIM_DEVICE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ class SimDevice {
   // Every request received, in order of arrival.
   std::vector<ReceivedRequest> RequestLog() const { return server_.Log(); }
   void ClearRequestLog() { server_.ClearLog(); }
+  // Keeps only the latest requests; for devices that run for long.
+  void SetRequestLogLimit(std::size_t max_entries) { server_.SetLogLimit(max_entries); }
 
  private:
   DeviceModel model_;   // outlives the server, whose threads use it

@@ -286,6 +286,10 @@ class KIVARA_API CKivara {
   CKivara& operator=(const CKivara& other);
   virtual ~CKivara();
 
+  // Session. SetParameter is refused while logged in. Login, Logout, SetUID
+  // and StopConnection must not run at the same time on one session.
+  // StopConnection and Logout return once every asynchronous operation has
+  // completed (callback included) and every background request has ended.
   long SetParameter(KivaraNetworkParam param);
   long Login();
   long Logout();
@@ -293,12 +297,20 @@ class KIVARA_API CKivara {
   long GetUID(char* uid, long size);
   long StopConnection();
 
+  // Listeners: may be set or removed at any time from any thread; a setter
+  // returns once a call in progress through the same listener has ended (the
+  // error listener excepted). A null pointer removes the listener.
+
   long SetOnErrorListener(IKivaraListener* listener);
   long SetOnDeviceStatusListener(IKivaraListener* listener);
   long SetOnOperationStatusListener(IKivaraListener* listener);
   long SetOnAlarmStatusListener(IKivaraListener* listener);
   long SetOnRecCtrlStatusListener(IKivaraListener* listener);
 
+  // Device operations: thread-safe; each runs on the caller's thread, or,
+  // with a non-zero async flag, on a worker that reports completion through
+  // the callback. Operations this release does not provide fail with 604
+  // (601 while not logged in).
   long CamControl(KivaraCamCtlInfo info);
   long SetCamPosition(KivaraCamPosInfo info);
   long GetCamPosition(KivaraCamPosInfo* info);

@@ -38,6 +38,11 @@ long DeviceSession::SetParameter(const KivaraNetworkParam& param) {
   return 0;
 }
 
+// The stop routine, in the order its subsystems are stopped. Continuous
+// camera control, the search and the current-information store stop here
+// too once they exist: the store is emptied and the control jobs stopped
+// before the state changes, the search is woken and marked cancelled (when
+// the application asked: internal is false) after the health check.
 long DeviceSession::StopConnection(bool internal) {
   (void)internal;
   core_.SetState(kParametersSet);

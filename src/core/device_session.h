@@ -55,6 +55,10 @@ class DeviceSession {
   SessionCore& core() { return core_; }
 
  private:
+  // The start that Login and SetUID share: the state check, the operation's
+  // channel, opened, and the identification of the device through it. On
+  // failure the error is recorded and the channel destroyed.
+  long BeginSession(Fn fn, std::unique_ptr<HttpChannel>* channel);
   // Values the status listener thread compares against, reset at login.
   void ResetReportedStatus();
 

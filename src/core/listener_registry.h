@@ -14,11 +14,13 @@
 
 namespace tarn {
 
-// One listener pointer with the lock that guards it and its calls.
+// One listener pointer with the lock that guards it and its calls. The lock
+// is recursive so that a listener may replace or remove itself from inside
+// its own call.
 class GuardedListener {
  public:
   void Store(IKivaraListener* listener) {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<std::recursive_mutex> lock(mu_);
     listener_.store(listener, std::memory_order_release);
   }
   bool IsSet() const { return listener_.load(std::memory_order_acquire) != nullptr; }
@@ -26,7 +28,7 @@ class GuardedListener {
   // and keep_going() holds. Returns whether fn ran.
   template <typename Fn, typename Pred>
   bool CallIf(Pred keep_going, Fn fn) {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<std::recursive_mutex> lock(mu_);
     IKivaraListener* listener = listener_.load(std::memory_order_acquire);
     if (listener == nullptr || !keep_going()) return false;
     fn(listener);
@@ -34,7 +36,7 @@ class GuardedListener {
   }
 
  private:
-  std::mutex mu_;
+  std::recursive_mutex mu_;
   std::atomic<IKivaraListener*> listener_{nullptr};
 };
 

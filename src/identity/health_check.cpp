@@ -72,7 +72,8 @@ void HealthCheck::Run() {
 
 void HealthCheck::Poll(HttpChannel& channel) {
   if (uint32_t detail = channel.Run(); detail != 0) {
-    core_.Notify(Lead::k2, Stage::k1, kFn, detail);
+    // A poll that the stop cancelled is no failure of the device.
+    if (!stop_.IsSet()) core_.Notify(Lead::k2, Stage::k1, kFn, detail);
     return;
   }
   const std::string body = channel.BodyText();

@@ -41,17 +41,25 @@ void DeviceSession::ResetReportedStatus() {
   for (auto& v : core_.connection_status) v.store(0);
 }
 
-long DeviceSession::Login() {
-  constexpr Fn fn = Fn::kLogin;
+long DeviceSession::BeginSession(Fn fn, std::unique_ptr<HttpChannel>* channel) {
   const int32_t state = core_.State();
   if (state == kNoParameters || state == kLoggedIn) return core_.Fail(Lead::k2, Stage::k1, fn, 601);
   core_.SetSystemControlAddress("");
+  *channel = NewChannel();
+  if (!*channel) return core_.Fail(Lead::k1, Stage::k9, fn, 902);
+  if (uint32_t detail = OpenChannel(**channel, core_.Params()); detail != 0) {
+    channel->reset();
+    return core_.Fail(Lead::k2, Stage::k2, fn, detail);
+  }
+  // An empty information page fails only outside the login.
+  return info_.Identify(*channel, fn, fn == Fn::kLogin);
+}
 
+long DeviceSession::Login() {
+  constexpr Fn fn = Fn::kLogin;
   const ConnectionParams params = core_.Params();
-  std::unique_ptr<HttpChannel> channel = NewChannel();
-  if (!channel) return core_.Fail(Lead::k1, Stage::k9, fn, 902);
-  if (uint32_t detail = OpenChannel(*channel, params); detail != 0) return core_.Fail(Lead::k2, Stage::k2, fn, detail);
-  if (info_.Identify(channel, fn, true) != 0) return -1;
+  std::unique_ptr<HttpChannel> channel;
+  if (BeginSession(fn, &channel) != 0) return -1;
 
   auto fail = [&](int32_t code) {
     channel.reset();
@@ -130,15 +138,9 @@ long DeviceSession::Logout() {
 long DeviceSession::SetUID(const char* uid) {
   constexpr Fn fn = Fn::kSetUID;
   if (!UidArgumentAccepted(uid)) return core_.Fail(Lead::k2, Stage::k1, fn, ArgDetail(1));
-  const int32_t state = core_.State();
-  if (state == kNoParameters || state == kLoggedIn) return core_.Fail(Lead::k2, Stage::k1, fn, 601);
-  core_.SetSystemControlAddress("");
-
   const ConnectionParams params = core_.Params();
-  std::unique_ptr<HttpChannel> channel = NewChannel();
-  if (!channel) return core_.Fail(Lead::k1, Stage::k9, fn, 902);
-  if (uint32_t detail = OpenChannel(*channel, params); detail != 0) return core_.Fail(Lead::k2, Stage::k2, fn, detail);
-  if (info_.Identify(channel, fn, false) != 0) return -1;
+  std::unique_ptr<HttpChannel> channel;
+  if (BeginSession(fn, &channel) != 0) return -1;
 
   if (IsRecorder(params.device_type)) {
     core_.SetUid(uid);

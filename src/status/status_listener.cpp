@@ -44,6 +44,8 @@ void StatusListener::Run() {
 }
 
 bool StatusListener::Failed(int32_t code) {
+  // A poll that the stop cancelled is no failure of the device.
+  if (stop_.IsSet()) return false;
   core_.Notify(code);
   core_.SetNotifying(false);
   return false;

@@ -2,7 +2,6 @@
 // device's refusals, malformed answers and the identification's checks.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,10 @@
 namespace tarn::testing {
 namespace {
 
-// Each target must match its pattern; "N" stands for a decimal time value.
+// Each target must equal its pattern, in which "N" stands for a time value.
 void ExpectTargets(const std::vector<std::string>& targets, const std::vector<std::string>& patterns) {
   ASSERT_EQ(targets.size(), patterns.size()) << ::testing::PrintToString(targets);
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    std::string pattern = std::regex_replace(patterns[i], std::regex(R"([?.*+()\[\]])"), R"(\$&)");
-    pattern = std::regex_replace(pattern, std::regex("N"), "[0-9]+");
-    EXPECT_TRUE(std::regex_match(targets[i], std::regex(pattern))) << targets[i] << " vs " << patterns[i];
-  }
+  for (std::size_t i = 0; i < patterns.size(); ++i) EXPECT_EQ(MaskTimes(targets[i]), patterns[i]);
 }
 
 std::string Uid(CKivara& kivara) {

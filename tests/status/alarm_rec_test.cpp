@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <regex>
+#include <functional>
 #include <thread>
 
 #include "kivara/kivara.h"
@@ -43,7 +43,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
 std::string OnlyRequest(ScriptedRecorder& device) {
   auto targets = device.Targets();
   if (targets.size() != 1) return "requests: " + std::to_string(targets.size());
-  return std::regex_replace(targets[0], std::regex("TEMP=[0-9]+"), "TEMP=N");
+  return MaskTimes(targets[0]);
 }
 
 struct LoggedIn {

@@ -2,6 +2,7 @@
 // reaches the listeners, in which order, and what it asks the device.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -79,6 +80,26 @@ TEST_F(StatusListenerTest, CameraReportsItsFixedStateOnce) {
   // Setting the listener again reports again.
   kivara_.SetOnAlarmStatusListener(&listener_);
   EXPECT_TRUE(listener_.WaitFor("alarm", 2, 3000));
+}
+
+TEST_F(StatusListenerTest, AListenerMayRemoveItselfDuringItsCall) {
+  ScriptedRecorder device(3, "EN-201");
+  LogIn(device);
+  class SelfRemoving : public IKivaraListener {
+   public:
+    explicit SelfRemoving(CKivara& k) : kivara(k) {}
+    long OnAlarmStatus(long, long, const char*, long) override {
+      kivara.SetOnAlarmStatusListener(nullptr);
+      calls++;
+      return 0;
+    }
+    CKivara& kivara;
+    std::atomic<int> calls{0};
+  } listener(kivara_);
+  kivara_.SetOnAlarmStatusListener(&listener);
+  for (int i = 0; i < 300 && listener.calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(listener.calls, 1);
+  ASSERT_EQ(kivara_.Logout(), 0);  // the status thread is not stuck
 }
 
 TEST_F(StatusListenerTest, OnlyADeviceStatusListenerQueriesNoStatusPage) {

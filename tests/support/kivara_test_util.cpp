@@ -29,6 +29,28 @@ LastError LastErrorOf(CKivara& kivara) {
   return e;
 }
 
+std::string MaskTimes(const std::string& target) {
+  std::string out;
+  for (std::size_t i = 0; i < target.size();) {
+    bool time_key = false;
+    for (const char* key : {"TEMP=", "page="}) {
+      const std::size_t n = std::char_traits<char>::length(key);
+      if (target.compare(i, n, key) == 0 && (i == 0 || target[i - 1] == '?' || target[i - 1] == '&')) {
+        out.append(key);
+        i += n;
+        std::size_t digits = i;
+        while (digits < target.size() && target[digits] >= '0' && target[digits] <= '9') ++digits;
+        if (digits > i) out += 'N';
+        i = digits;
+        time_key = true;
+        break;
+      }
+    }
+    if (!time_key) out += target[i++];
+  }
+  return out;
+}
+
 long RecordingListener::OnError(long code, const char* text) {
   Add({"error", code, 0, 0, text ? text : "", std::this_thread::get_id()});
   return 0;

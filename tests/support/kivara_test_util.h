@@ -22,6 +22,10 @@ struct LastError {
 };
 LastError LastErrorOf(CKivara& kivara);
 
+// The request target with the time values of "TEMP=" and "page=" replaced
+// by "N", so that it can be compared with a fixed text.
+std::string MaskTimes(const std::string& target);
+
 // Records every notification with the thread it came on.
 class RecordingListener : public IKivaraListener {
  public:

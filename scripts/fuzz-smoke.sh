@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each briefly over the
+# parsers of device answers: fuzz-smoke.sh [runs]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-20000}
+if ! command -v clang++ >/dev/null; then
+  echo "clang++ not found: fuzz targets skipped"
+  exit 0
+fi
+dir=$root/build-fuzz
+CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DTARNLIB_BUILD_FUZZ=ON -DTARNLIB_BUILD_TESTS=OFF \
+  -DTARNLIB_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$dir" -j"$(nproc)" >/dev/null
+for target in "$dir"/fuzz/*_fuzz; do
+  name=$(basename "$target" _fuzz)
+  dict=$root/fuzz/$name.dict
+  args=(-runs="$runs" -max_len=4096)
+  [ -f "$dict" ] && args+=(-dict="$dict")
+  "$target" "${args[@]}" 2>&1 | tail -1
+done
