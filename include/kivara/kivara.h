@@ -298,8 +298,11 @@ class KIVARA_API CKivara {
   long StopConnection();
 
   // Listeners: may be set or removed at any time from any thread; a setter
-  // returns once a call in progress through the same listener has ended (the
-  // error listener excepted). A null pointer removes the listener.
+  // returns once a call in progress through the same listener has ended. A
+  // null pointer removes the listener. The error listener is the exception:
+  // it is called without a library lock, on whichever thread met the error,
+  // so a call may still be running on another thread when its setter
+  // returns; keep an error listener alive until the CKivara is destroyed.
 
   long SetOnErrorListener(IKivaraListener* listener);
   long SetOnDeviceStatusListener(IKivaraListener* listener);
