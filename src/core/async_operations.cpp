@@ -26,23 +26,26 @@ void AsyncOperations::PurgeFinished(AsyncKind kind) {
   for (auto& record : done) record->worker.Join();
 }
 
-bool AsyncOperations::Launch(AsyncKind kind, std::unique_ptr<AsyncRecord> record, Work work,
+bool AsyncOperations::Launch(AsyncKind kind, Fn fn, std::unique_ptr<AsyncRecord> record, Work work,
                              Completion completion) {
   AsyncRecord* raw = record.get();
   List& list = ListOf(kind);
-  {
-    std::lock_guard<std::mutex> lock(list.mu);
-    list.records.push_back(std::move(record));
-  }
-  bool started = raw->worker.Start([this, raw, work = std::move(work), completion = std::move(completion)] {
-    if (int32_t code = work(*raw); code != 0) core_.Notify(code);
-    completion(*raw);
+  // The lock is held until the thread has started: a purge must not see the
+  // record (and free it) before Start has finished writing to it.
+  std::lock_guard<std::mutex> lock(list.mu);
+  list.records.push_back(std::move(record));
+  bool started = raw->worker.Start([this, fn, raw, work = std::move(work), completion = std::move(completion)] {
+    // Nothing may escape the worker: a failure becomes the exception error,
+    // and the record is marked finished in every case.
+    try {
+      if (int32_t code = work(*raw); code != 0) core_.Notify(code);
+      completion(*raw);
+    } catch (...) {
+      core_.Notify(ErrorCodeOf(Lead::k1, Stage::k2, fn, 999));
+    }
     MarkFinished(*raw);
   });
-  if (!started) {
-    std::lock_guard<std::mutex> lock(list.mu);
-    list.records.remove_if([raw](const std::unique_ptr<AsyncRecord>& r) { return r.get() == raw; });
-  }
+  if (!started) list.records.pop_back();
   return started;
 }
 
@@ -82,7 +85,7 @@ long AsyncOperations::Run(AsyncKind kind, Fn fn, CallbackKind callback_kind, std
   Completion completion = [this, callback_kind, complete = std::move(complete)](const AsyncRecord& r) {
     if (IAppDeviceCB* cb = core_.listeners().Callback(callback_kind)) complete(cb, r);
   };
-  if (!Launch(kind, std::move(record), std::move(work), std::move(completion))) {
+  if (!Launch(kind, fn, std::move(record), std::move(work), std::move(completion))) {
     return core_.Fail(Lead::k1, Stage::k1, fn, 902);
   }
   return 0;
@@ -106,8 +109,10 @@ void AsyncOperations::WaitUntilEmpty() {
       empty = empty && lists_[k].records.empty();
     }
     if (empty) return;
-    // Woken by each worker as it finishes; the time-out only guards against
-    // a wake-up that came between the purge and this wait.
+    // A worker that had not yet begun its request when the lists were
+    // cancelled is reached on a later round; each round also ends when a
+    // worker finishes.
+    CancelAll();
     std::unique_lock<std::mutex> lock(finished_mu_);
     finished_cv_.wait_for(lock, std::chrono::milliseconds(100));
   }

@@ -48,9 +48,10 @@ class AsyncOperations {
   void PurgeFinished(AsyncKind kind);
 
   // Lists record and starts its worker: work, then (whatever its result)
-  // completion. False when the worker cannot be started; the record is then
-  // removed and freed.
-  bool Launch(AsyncKind kind, std::unique_ptr<AsyncRecord> record, Work work, Completion completion);
+  // completion. A failure, or an exception escaping either, is notified with
+  // fn. False when the worker cannot be started; the record is then removed
+  // and freed.
+  bool Launch(AsyncKind kind, Fn fn, std::unique_ptr<AsyncRecord> record, Work work, Completion completion);
 
   // Runs path over a new channel with the session's parameters. With a
   // listed record, the channel is published in it while it runs so that

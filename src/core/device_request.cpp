@@ -52,6 +52,11 @@ void CancelSlot::Cancel() {
   if (channel_ != nullptr) channel_->Cancel(1);
 }
 
+bool CancelSlot::Cancelled() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return cancelled_;
+}
+
 void CancelSlot::Rearm() {
   std::lock_guard<std::mutex> lock(mu_);
   cancelled_ = false;

@@ -36,6 +36,7 @@ class CancelSlot {
   void Withdraw();
   void Cancel();
   void Rearm();
+  bool Cancelled();
 
  private:
   std::mutex mu_;

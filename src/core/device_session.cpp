@@ -80,8 +80,9 @@ long DeviceSession::SetOnErrorListener(IKivaraListener* listener) {
 }
 
 long DeviceSession::SetOnDeviceStatusListener(IKivaraListener* listener) {
-  for (auto& status : core_.connection_status) status.store(0);
-  core_.listeners().device_status.Store(listener);
+  core_.listeners().device_status.Store(listener, [this] {
+    for (auto& status : core_.connection_status) status.store(0);
+  });
   return 0;
 }
 
@@ -91,16 +92,18 @@ long DeviceSession::SetOnOperationStatusListener(IKivaraListener* listener) {
 }
 
 long DeviceSession::SetOnAlarmStatusListener(IKivaraListener* listener) {
-  core_.alarm_indication.store(-1);
-  core_.alarm_source.store(-1);
-  core_.alarm_message.store(-1);
-  core_.listeners().alarm_status.Store(listener);
+  core_.listeners().alarm_status.Store(listener, [this] {
+    core_.alarm_indication.store(-1);
+    core_.alarm_source.store(-1);
+    core_.alarm_message.store(-1);
+  });
   return 0;
 }
 
 long DeviceSession::SetOnRecCtrlStatusListener(IKivaraListener* listener) {
-  for (auto& status : core_.rec_status) status.store(0);
-  core_.listeners().rec_ctrl_status.Store(listener);
+  core_.listeners().rec_ctrl_status.Store(listener, [this] {
+    for (auto& status : core_.rec_status) status.store(0);
+  });
   return 0;
 }
 

@@ -23,6 +23,21 @@ class GuardedListener {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     listener_.store(listener, std::memory_order_release);
   }
+  // Stores listener after reset() has run, both under the lock, so that the
+  // reset of what was last reported cannot be overtaken by a report still
+  // in progress.
+  template <typename Reset>
+  void Store(IKivaraListener* listener, Reset reset) {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    reset();
+    listener_.store(listener, std::memory_order_release);
+  }
+  // Runs fn(listener) under the lock; listener may be null.
+  template <typename Fn>
+  void WithLock(Fn fn) {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    fn(listener_.load(std::memory_order_acquire));
+  }
   bool IsSet() const { return listener_.load(std::memory_order_acquire) != nullptr; }
   // Calls fn(listener) under the lock if a listener is set at that moment
   // and keep_going() holds. Returns whether fn ran.

@@ -61,8 +61,13 @@ void OperationStatusRelay::Run() {
     int32_t status = 0;
     if (!queue_.Pop(&channel, &status)) continue;
     // A pair that cannot be delivered is dropped.
-    core_.listeners().operation_status.CallIf([this] { return core_.Notifying(); },
-                                              [&](IKivaraListener* l) { l->OnOperationStatus(channel, status); });
+    try {
+      core_.listeners().operation_status.CallIf([this] { return core_.Notifying(); },
+                                                [&](IKivaraListener* l) { l->OnOperationStatus(channel, status); });
+    } catch (...) {
+      // A listener that throws does not end the thread.
+      core_.Notify(Lead::k1, Stage::k2, Fn::kSetOnOperationStatusListener, 999);
+    }
   }
   Trace("OpeStatusListenerThread_END\n");
 }

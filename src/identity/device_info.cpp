@@ -153,14 +153,16 @@ long DeviceInfoService::GetConnectedCamInfo(const char* mask, KivaraConnectedCam
   if (!recorder_form) return 0;  // a Cobalt model that is not identified
 
   std::string hdrinfo;
+  // A fetch that the slot's owner cancelled is no failure of the device.
+  auto failed = [&](int32_t code) { return slot != nullptr && slot->Cancelled() ? -1 : core_.Fail(code); };
   if (int32_t code = FetchPage(params, Format(kHdrInfoUrl, TempValue()), kCamInfoFn, &hdrinfo, slot);
       code != 0) {
-    return core_.Fail(code);
+    return failed(code);
   }
   const bool detail_page = fields.model_class == 2 || fields.model_class == 5 || fields.model_class == 6;
   std::string netinfo;
   const std::string net_url = Format(detail_page ? kNetInfoDetailUrl : kNetInfoUrl, core_.Uid().c_str(), TempValue());
-  if (int32_t code = FetchPage(params, net_url, kCamInfoFn, &netinfo, slot); code != 0) return core_.Fail(code);
+  if (int32_t code = FetchPage(params, net_url, kCamInfoFn, &netinfo, slot); code != 0) return failed(code);
 
   KivaraConnectedCamInfo* record = records;
   for (std::size_t i = 0; i < length; ++i) {

@@ -27,6 +27,7 @@ long HealthCheck::Control(long mode) {
   // The stop event is ready before the thread starts, so that a stop right
   // after the start is never lost.
   stop_.Reset();
+  ended_.Reset();
   running_.store(true);
   if (!thread_.Start([this] { Run(); })) {
     running_.store(false);
@@ -39,15 +40,32 @@ long HealthCheck::Control(long mode) {
 
 void HealthCheck::Stop() {
   stop_.Set();
-  {
-    std::lock_guard<std::mutex> lock(channel_mu_);
-    if (channel_ != nullptr) channel_->Cancel(1);
+  // The cancel is repeated until the thread ends, so that a poll that was
+  // just starting when the stop came is reached too.
+  while (thread_.Joinable() && !ended_.IsSet()) {
+    {
+      std::lock_guard<std::mutex> lock(channel_mu_);
+      if (channel_ != nullptr) channel_->Cancel(1);
+    }
+    ended_.Wait(100);
   }
   thread_.Join();
 }
 
 void HealthCheck::Run() {
   Trace("HealthCheckThread_START");
+  try {
+    Watch();
+  } catch (...) {
+    // Nothing escapes the thread; it ends as after a failed start.
+    core_.Notify(Lead::k1, Stage::k2, kFn, 999);
+  }
+  running_.store(false);
+  ended_.Set();
+  Trace("HealthCheckThread_END\n");
+}
+
+void HealthCheck::Watch() {
   const ConnectionParams params = core_.Params();
   // The URL is formatted once: every poll sends the same TEMP value.
   const std::string url = Format(kStatusUrl, core_.Uid().c_str(), TempValue());
@@ -56,21 +74,23 @@ void HealthCheck::Run() {
     std::lock_guard<std::mutex> lock(channel_mu_);
     channel_ = &channel;
   }
+  struct Withdraw {
+    HealthCheck* self;
+    ~Withdraw() {
+      std::lock_guard<std::mutex> lock(self->channel_mu_);
+      self->channel_ = nullptr;
+    }
+  } withdraw{this};
   channel.SetPath(url.c_str());
   if (uint32_t detail = OpenChannel(channel, params, 1, 1); detail != 0) {
     core_.Notify(Lead::k2, Stage::k1, kFn, detail);
-  } else {
-    while (!stop_.Wait(kPollIntervalMs)) Poll(channel);
+    return;
   }
-  {
-    std::lock_guard<std::mutex> lock(channel_mu_);
-    channel_ = nullptr;
-  }
-  running_.store(false);
-  Trace("HealthCheckThread_END\n");
+  while (!stop_.Wait(kPollIntervalMs)) Poll(channel);
 }
 
 void HealthCheck::Poll(HttpChannel& channel) {
+  if (stop_.IsSet()) return;  // the stop came as the wait ended
   if (uint32_t detail = channel.Run(); detail != 0) {
     // A poll that the stop cancelled is no failure of the device.
     if (!stop_.IsSet()) core_.Notify(Lead::k2, Stage::k1, kFn, detail);

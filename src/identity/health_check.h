@@ -32,12 +32,14 @@ class HealthCheck {
 
  private:
   void Run();
+  void Watch();
   void Poll(HttpChannel& channel);
 
   SessionCore& core_;
   std::atomic<bool> busy_{false};
   std::atomic<bool> running_{false};
   Event stop_;
+  Event ended_;
   std::mutex channel_mu_;
   HttpChannel* channel_ = nullptr;  // the thread's channel while it runs
   Thread thread_;

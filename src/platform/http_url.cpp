@@ -15,7 +15,12 @@ bool NeedsEncoding(unsigned char c) {
   return c <= 0x20 || c >= 0x7F || std::strchr("\"#<>\\^`{|}", c) != nullptr;
 }
 
+// Port 0 stands for the service's default port, 80, as the connection
+// parameters allow it.
+constexpr int kDefaultHttpPort = 80;
+
 bool FormatAuthority(const std::string& host, int port, std::string* out) {
+  if (port == 0) port = kDefaultHttpPort;
   if (port < 1 || port > 65535) return false;
   std::string h;
   if (!FormatUrlHost(host, &h)) return false;

@@ -1,5 +1,7 @@
 #include "status/status_listener.h"
 
+#include <functional>
+
 #include "platform/clock.h"
 #include "platform/debug_trace.h"
 #include "status/status_value.h"
@@ -28,8 +30,18 @@ bool StatusListener::Start() {
 void StatusListener::Stop(int wait_ms) {
   if (!thread_.Joinable()) return;
   stop_.Set();
+  // The cancel is repeated until the thread ends, so that a request that was
+  // just being set up when the stop came is reached too.
+  int waited = 0;
   requests_.Cancel();
-  if (!ended_.Wait(wait_ms)) Trace("ListenerThread did not end in time");
+  while (!ended_.Wait(100)) {
+    requests_.Cancel();
+    waited += 100;
+    if (waited >= wait_ms) {
+      Trace("ListenerThread did not end in time");
+      break;
+    }
+  }
   // Joined in any case: the thread uses the session, which must outlive it.
   thread_.Join();
 }
@@ -37,7 +49,13 @@ void StatusListener::Stop(int wait_ms) {
 void StatusListener::Run() {
   Trace("ListenerThread_START");
   while (!stop_.Wait(kPollIntervalMs)) {
-    if (core_.State() == kLoggedIn && core_.Notifying()) Poll();
+    if (core_.State() != kLoggedIn || !core_.Notifying()) continue;
+    try {
+      Poll();
+    } catch (...) {
+      // Nothing escapes the thread: a poll that throws is a failed poll.
+      Failed(ErrorCodeOf(Lead::k1, Stage::k2, Fn::kListenerThread, 999));
+    }
   }
   ended_.Set();
   Trace("ListenerThread_END\n");
@@ -86,17 +104,7 @@ bool StatusListener::PollRecorder() {
       values[i] = ReadStatusInteger(found.value);
     }
     const AlarmValues alarm = NormaliseAlarm(AlarmValues{values[2], values[0], values[1]});
-    if ((alarm.indication != core_.alarm_indication.load() || alarm.source != core_.alarm_source.load() ||
-         alarm.message != core_.alarm_message.load()) &&
-        core_.Notifying()) {
-      const std::string time = DeviceTimeText(as_status);
-      listeners.alarm_status.CallIf([] { return true; }, [&](IKivaraListener* l) {
-        l->OnAlarmStatus(alarm.source, alarm.message, time.c_str(), alarm.indication);
-      });
-      core_.alarm_indication.store(alarm.indication);
-      core_.alarm_source.store(alarm.source);
-      core_.alarm_message.store(alarm.message);
-    }
+    ReportAlarm(alarm, [&] { return DeviceTimeText(as_status); });
   }
 
   const int32_t channels = core_.Identity().channel_count;
@@ -116,20 +124,28 @@ bool StatusListener::PollRecorder() {
 }
 
 void StatusListener::PollCamera() {
-  ListenerRegistry& listeners = core_.listeners();
-  if (!listeners.alarm_status.IsSet()) return;
-  if (core_.alarm_indication.load() == kCameraAlarm.indication && core_.alarm_source.load() == kCameraAlarm.source &&
-      core_.alarm_message.load() == kCameraAlarm.message) {
-    return;
-  }
-  const LocalTime now = LocalNow();
-  const std::string time = PcTimeText(CalendarTime{now.year, now.month, now.day, now.hour, now.minute, now.second});
-  listeners.alarm_status.CallIf([] { return true; }, [&](IKivaraListener* l) {
-    l->OnAlarmStatus(kCameraAlarm.source, kCameraAlarm.message, time.c_str(), kCameraAlarm.indication);
+  if (!core_.listeners().alarm_status.IsSet()) return;
+  ReportAlarm(kCameraAlarm, [] {
+    const LocalTime now = LocalNow();
+    return PcTimeText(CalendarTime{now.year, now.month, now.day, now.hour, now.minute, now.second});
   });
-  core_.alarm_indication.store(kCameraAlarm.indication);
-  core_.alarm_source.store(kCameraAlarm.source);
-  core_.alarm_message.store(kCameraAlarm.message);
+}
+
+// Compares with, reports and stores the last reported triple under the
+// alarm listener's lock, so that a setter's reset is never overtaken.
+void StatusListener::ReportAlarm(const AlarmValues& alarm, const std::function<std::string()>& time_text) {
+  core_.listeners().alarm_status.WithLock([&](IKivaraListener* listener) {
+    const bool changed = alarm.indication != core_.alarm_indication.load() ||
+                         alarm.source != core_.alarm_source.load() || alarm.message != core_.alarm_message.load();
+    if (!changed || !core_.Notifying()) return;
+    if (listener != nullptr) {
+      const std::string time = time_text();
+      listener->OnAlarmStatus(alarm.source, alarm.message, time.c_str(), alarm.indication);
+    }
+    core_.alarm_indication.store(alarm.indication);
+    core_.alarm_source.store(alarm.source);
+    core_.alarm_message.store(alarm.message);
+  });
 }
 
 void StatusListener::PollConnections() {
@@ -141,12 +157,15 @@ void StatusListener::PollConnections() {
   const std::string mask(static_cast<std::size_t>(count), '1');
   // Failures are recorded and reported by the query itself.
   info_.GetConnectedCamInfo(mask.c_str(), records_, &requests_);
+  // A query that the stop cancelled says nothing about the cameras.
+  if (stop_.IsSet()) return;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t status = static_cast<int32_t>(records_[i].lStatus);
-    if (status == core_.connection_status[i].load()) continue;
-    listeners.device_status.CallIf([this] { return core_.Notifying(); },
-                                   [&](IKivaraListener* l) { l->OnDeviceStatus(records_[i].lChannel, status); });
-    core_.connection_status[i].store(status);
+    listeners.device_status.WithLock([&](IKivaraListener* listener) {
+      if (status == core_.connection_status[i].load()) return;
+      if (listener != nullptr && core_.Notifying()) listener->OnDeviceStatus(records_[i].lChannel, status);
+      core_.connection_status[i].store(status);
+    });
   }
 }
 

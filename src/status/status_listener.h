@@ -4,6 +4,7 @@
 #ifndef TARN_STATUS_STATUS_LISTENER_H_
 #define TARN_STATUS_STATUS_LISTENER_H_
 
+#include <functional>
 #include <string>
 
 #include "core/device_request.h"
@@ -11,6 +12,7 @@
 #include "identity/device_info.h"
 #include "platform/event.h"
 #include "platform/thread.h"
+#include "status/status_value.h"
 
 namespace tarn {
 
@@ -33,6 +35,7 @@ class StatusListener {
   bool PollRecorder();
   void PollCamera();
   void PollConnections();
+  void ReportAlarm(const AlarmValues& alarm, const std::function<std::string()>& time_text);
   bool Failed(int32_t code);
 
   SessionCore& core_;

@@ -162,23 +162,25 @@ uint32_t HttpChannel::Run() {
     c.body.reset(new (std::nothrow) char[kBodyLimit]);
     if (!c.body) return kReadFailed;
   }
-  // Forget an abort that came while no Run was in progress; Cancel raises
-  // the abort after marking the Run cancelled, so an abort raised from here
-  // on is either seen by the exchange or preceded by the cancel mark.
-  c.client.ResetAbort();
+  // The Run is marked in progress first, then an abort that came while no
+  // Run was in progress is forgotten. Cancel(1) marks the Run cancelled
+  // before it raises the abort, so a cancel from here on is seen either by
+  // the exchange or by the checks of the mark below.
   c.pause.Reset();
   c.idle.store(false);
+  c.client.ResetAbort();
 
   const int pause_ms = ClampMs(c.retry_pause_seconds);
   // At least one attempt, even with a negative retry count.
   const int64_t attempts = std::max<int64_t>(c.retry_count, 0) + 1;
-  uint32_t result = kOk;
+  // A Run cancelled before its first attempt fails as an aborted send.
+  uint32_t result = kSendFailed;
   for (int64_t n = 0; n < attempts; ++n) {
     if (n > 0) {
       if (c.pause.Wait(pause_ms)) break;  // cancelled during the pause
       c.client.ResetAbort();
-      if (c.idle.load()) break;  // cancelled just as the pause ran out
     }
+    if (c.idle.load()) break;  // cancelled before this attempt began
     result = c.Attempt();
     if (result == kOk) break;
     c.body_length.store(0);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -175,6 +177,102 @@ TEST_F(StatusListenerTest, MissingAlarmKeyIsReportedWithTheAlarmStatusId) {
   ASSERT_TRUE(listener_.WaitFor("error", 1, 3000));
   EXPECT_EQ(listener_.CallsOf("error")[0].a, -32228709);
   EXPECT_TRUE(listener_.CallsOf("alarm").empty());
+}
+
+TEST(StatusListenerStopTest, DestructionDuringAConnectionPollReportsNothingFalse) {
+  struct Case {
+    long type;
+    const char* model;
+    const char* slow_path;
+  } cases[] = {{2, "CM-104", "/cgi-bin/getinfo"}, {1, "CBT-1604", "/cgi-bin/hdrinfo.cgi"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    ScriptedRecorder device(c.type, c.model);
+    device.Change([](auto& p) {
+      p.hdrinfo.clear();
+      for (int ch = 1; ch <= 16; ++ch) {
+        char entries[128];
+        std::snprintf(entries, sizeof(entries), "CAM_TITLE_%02dCH=A\r\nCAM_MODEL_%02dCH=CM-104\r\nCAM_ADD_%02dCH=192.0.2.%d\r\n",
+                      ch, ch, ch, ch);
+        p.hdrinfo += entries;
+        p.netinfo += "\"192.0.2." + std::to_string(ch) + "\"";
+      }
+    });
+    RecordingListener listener;
+    auto kivara = std::make_unique<CKivara>();
+    kivara->SetOnErrorListener(&listener);
+    ASSERT_EQ(kivara->SetParameter(device.Params()), 0);
+    ASSERT_EQ(kivara->Login(), 0) << LastErrorOf(*kivara).text;
+    kivara->SetOnDeviceStatusListener(&listener);
+    const std::size_t channels = c.type == 1 ? 16 : 1;
+    ASSERT_TRUE(listener.WaitFor("device", channels, 3000));
+    for (const auto& call : listener.CallsOf("device")) ASSERT_EQ(call.b, 1);
+    // The next poll hangs in the page that the device now answers slowly.
+    sim::ScriptedAnswer slow;
+    slow.body = c.type == 2 ? device.Get().getinfo : device.Get().hdrinfo;
+    slow.fault = sim::Fault::kDelay;
+    slow.delay_ms = 3000;
+    device.device().SetAnswer(c.slow_path, slow);
+    device.device().ClearRequests();
+    ASSERT_TRUE(device.device().WaitForRequests(1, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    kivara.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(listener.CallsOf("device").size(), channels);
+    for (const auto& e : listener.CallsOf("error")) ADD_FAILURE() << e.a << " " << e.text;
+  }
+}
+
+// A listener that holds the status thread inside its call until released.
+class BlockingListener : public RecordingListener {
+ public:
+  long OnRecCtrlStatus(long channel, long status) override {
+    Hold();
+    return RecordingListener::OnRecCtrlStatus(channel, status);
+  }
+  long OnAlarmStatus(long source, long message, const char* time, long indication) override {
+    Hold();
+    return RecordingListener::OnAlarmStatus(source, message, time, indication);
+  }
+  void Hold() {
+    entered = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::atomic<bool> entered{false};
+  std::atomic<bool> release{false};
+};
+
+TEST(StatusListenerStopTest, ListenerSetDuringAReportStillGetsTheCurrentState) {
+  for (const std::string kind : {"rec", "alarm"}) {
+    SCOPED_TRACE(kind);
+    ScriptedRecorder device(0, "BRK-0950");
+    std::vector<int> rec(9, 0);
+    rec[2] = 1;
+    device.Change([&](auto& p) { p.as_status = AsStatusPage(rec); });
+    CKivara kivara;
+    ASSERT_EQ(kivara.SetParameter(device.Params()), 0);
+    ASSERT_EQ(kivara.Login(), 0);
+    BlockingListener first;
+    RecordingListener second;
+    auto set = [&](IKivaraListener* l) {
+      if (kind == "rec") {
+        kivara.SetOnRecCtrlStatusListener(l);
+      } else {
+        kivara.SetOnAlarmStatusListener(l);
+      }
+    };
+    set(&first);
+    for (int i = 0; i < 300 && !first.entered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(first.entered);
+    std::thread setter([&] { set(&second); });  // waits for the call in progress
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    first.release = true;
+    setter.join();
+    EXPECT_TRUE(second.WaitFor(kind, 1, 2500)) << "the new listener never heard the current state";
+    set(nullptr);
+    ASSERT_EQ(kivara.Logout(), 0);
+  }
 }
 
 }  // namespace

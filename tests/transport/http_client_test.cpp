@@ -25,7 +25,7 @@ TEST(HttpUrlTest, HostsAndPorts) {
       {"fe80::1", 65535, "http://[fe80::1]:65535/p"},
       {"", 80, nullptr},
       {"[]", 80, nullptr},
-      {"127.0.0.1", 0, nullptr},
+      {"127.0.0.1", 0, "http://127.0.0.1:80/p"},  // 0: the default port
       {"127.0.0.1", 65536, nullptr},
       {"user@host", 80, nullptr},
       {"host/evil", 80, nullptr},
