@@ -8,6 +8,12 @@ if ! command -v clang++ >/dev/null; then
   echo "clang++ not found: fuzz targets skipped"
   exit 0
 fi
+# libFuzzer's runtime comes with clang's runtime libraries.
+if ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed"; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q libclang-rt-14-dev >/dev/null
+fi
 dir=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DTARNLIB_BUILD_FUZZ=ON -DTARNLIB_BUILD_TESTS=OFF \
   -DTARNLIB_BUILD_TOOLS=OFF >/dev/null
