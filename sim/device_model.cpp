@@ -24,6 +24,17 @@ bool IsPageText(const std::string& text, std::size_t longest) {
   return true;
 }
 
+// A camera model as a recorder writes it: letters, digits, '-', '*', and not
+// the "--" that means no camera.
+bool IsModelText(const std::string& text) {
+  if (text.size() > 16 || text.rfind("--", 0) == 0) return false;
+  for (char c : text) {
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '*';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 bool IsErrorCode(const std::string& code) {
   if (code.size() > 8) return false;
   for (char c : code) {
@@ -84,6 +95,8 @@ void DeviceModel::ClearAlarm() {
 }
 
 bool DeviceModel::SetRecording(int channel, bool on) {
+  // Only recorders record; cameras and encoders have no recording pages.
+  if (!IsRecorder(id_.family)) return false;
   if (channel != 0 && !IsChannel(channel)) return false;
   std::lock_guard<std::mutex> lock(mu_);
   for (int ch = 1; ch <= id_.channel_count; ++ch) {
@@ -94,7 +107,8 @@ bool DeviceModel::SetRecording(int channel, bool on) {
 
 bool DeviceModel::ConnectCamera(int channel, const std::string& model, const std::string& title) {
   if (id_.family != Family::kCobalt || !IsChannel(channel)) return false;
-  if (!IsPageText(model, 16) || !IsPageText(title, 64)) return false;
+  // A title may not carry a line end or the '=' of a page key.
+  if (!IsModelText(model) || !IsPageText(title, 64) || title.find('=') != std::string::npos) return false;
   std::lock_guard<std::mutex> lock(mu_);
   CameraSlot& cam = state_.cameras[channel];
   if (!model.empty()) {

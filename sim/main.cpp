@@ -64,6 +64,12 @@ int Serve(int signal_fd, bool read_input, tarn::sim::SimConsole& console) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) pending += '\n';  // end of input: run what is left, then stop
     else pending.append(buffer, static_cast<std::size_t>(got));
+    // A line longer than any command is dropped instead of held without end.
+    constexpr std::size_t kLongestLine = 4096;
+    if (pending.size() > kLongestLine && pending.find('\n') == std::string::npos) {
+      std::cout << "refused: line too long\n" << std::flush;
+      pending.clear();
+    }
     for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
       const std::string line = pending.substr(0, nl);
       pending.erase(0, nl + 1);

@@ -46,6 +46,7 @@ std::string SimConsole::Help() {
          "  loginerr <dev> <code> [start|ulogin]  answer logins with QT84_ERR=<code>\n"
          "  loginerr <dev> none                   stop doing so\n"
          "  help                                  this text\n"
+         "alarm, rec, logout, expire, login and loginerr are for recorders.\n"
          "  quit                                  stop the devices and exit\n";
 }
 
@@ -91,6 +92,13 @@ SimConsole::Reply SimConsole::Execute(std::string_view line) {
   if (device == nullptr) return Refused("no device " + w[1]);
   DeviceModel& model = device->model();
   const bool cobalt = model.identity().family == Family::kCobalt;
+  const bool recorder = IsRecorder(model.identity().family);
+  // Cameras and encoders have no login exchange, no recording and no alarm
+  // state that the library reads.
+  if (!recorder && (cmd == "alarm" || cmd == "rec" || cmd == "login" || cmd == "loginerr" || cmd == "logout" ||
+                    cmd == "expire")) {
+    return Refused(cmd + " is for recorders only");
+  }
 
   if (cmd == "state" && w.size() == 2) return {model.Describe(), true, false};
   if (cmd == "alarm" && w.size() == 3 && w[2] == "clear") {
@@ -151,7 +159,10 @@ SimConsole::Reply SimConsole::Execute(std::string_view line) {
     if (!model.SetForcedLoginError(w[2], step)) return Refused("a code is 1 to 8 letters or digits");
     return Done("login answers carry QT84_ERR=" + w[2]);
   }
-  return Refused("not understood: " + std::string(line) + " (try \"help\")");
+  // Only printable characters of the line are echoed.
+  std::string shown;
+  for (char c : line) shown += (c >= ' ' && c < 0x7f) ? c : '?';
+  return Refused("not understood: " + shown + " (try \"help\")");
 }
 
 }  // namespace tarn::sim

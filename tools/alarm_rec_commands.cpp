@@ -51,12 +51,27 @@ int RunAlarmStatus(CKivara& device) {
   return kExitOk;
 }
 
+// Recorders of model classes 7 and 8 record per channel; the library sends
+// every other model's channel request for the whole device. The output says
+// which of the two the device was asked to do.
+bool RecordsPerChannel(CKivara& device) {
+  KivaraDeviceInfo info{};
+  return device.GetDeviceInfo(&info) == 0 && (info.ModelClass == 7 || info.ModelClass == 8);
+}
+
 int RunRecControl(CKivara& device, long channel, long control) {
+  const bool whole_device = channel == 0 || !RecordsPerChannel(device);
   if (device.RecControl(KivaraRecCtlInfo{channel, control}, 0, nullptr) != 0) {
     return ReportFailure(device, "RecControl", std::cerr);
   }
-  std::cout << "recording " << (control == 1 ? "started" : "stopped") << " ("
-            << (channel == 0 ? std::string("whole device") : "channel " + std::to_string(channel)) << ")\n";
+  std::cout << "recording " << (control == 1 ? "started" : "stopped") << " ";
+  if (!whole_device) {
+    std::cout << "(channel " << channel << ")\n";
+  } else if (channel == 0) {
+    std::cout << "(whole device)\n";
+  } else {
+    std::cout << "(whole device: this model records only as a whole)\n";
+  }
   return kExitOk;
 }
 

@@ -21,6 +21,11 @@ int main(int argc, char** argv) {
   tarn::tool::AddDemoCommand(app, &status);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::ExtrasError&) {
+    // Not echoed: a mistyped option name would print its value, which may
+    // be a password.
+    std::cerr << "kivara: unexpected arguments on the command line; see --help\n";
+    return tarn::tool::kExitUsage;
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);  // prints the help or the complaint
     return code == 0 ? tarn::tool::kExitOk : tarn::tool::kExitUsage;

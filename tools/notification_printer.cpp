@@ -72,8 +72,8 @@ std::string Describe(const Notification& n) {
   return {};
 }
 
-NotificationPrinter::NotificationPrinter(LineWriter& out, std::string prefix)
-    : out_(out), prefix_(std::move(prefix)) {}
+NotificationPrinter::NotificationPrinter(LineWriter& out, std::string prefix, bool remember)
+    : out_(out), prefix_(std::move(prefix)), remember_(remember) {}
 
 void NotificationPrinter::Attach(CKivara& device) {
   device.SetOnErrorListener(this);
@@ -95,6 +95,13 @@ void NotificationPrinter::Detach(CKivara& device) {
 
 long NotificationPrinter::OnError(long code, const char* text) {
   Add({Notification::Kind::kError, code, 0, 0, text != nullptr ? text : ""});
+  // Errors of the status polls (function ids 30 and 28 of the error number)
+  // stop the library's notifications until the next login.
+  const long function_id = (-code % 100000) / 1000;
+  if ((function_id == 30 || function_id == 28) && !stopped_.exchange(true)) {
+    out_.Write(LocalTimestamp() + "  " + prefix_ +
+               "the status polls failed: no notifications until a new login\n");
+  }
   return 0;
 }
 
@@ -121,6 +128,7 @@ long NotificationPrinter::OnRecCtrlStatus(long channel, long status) {
 void NotificationPrinter::Add(Notification n) {
   const std::string line = LocalTimestamp() + "  " + prefix_ + Describe(n) + "\n";
   out_.Write(line);
+  if (!remember_) return;
   std::lock_guard<std::mutex> lock(mu_);
   seen_.push_back(std::move(n));
   arrived_.notify_all();

@@ -4,6 +4,7 @@
 #ifndef TARN_TOOLS_NOTIFICATION_PRINTER_H_
 #define TARN_TOOLS_NOTIFICATION_PRINTER_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -32,7 +33,8 @@ std::string Describe(const Notification& n);
 class NotificationPrinter : public IKivaraListener {
  public:
   // Lines go to out, each starting with the time stamp and then prefix.
-  explicit NotificationPrinter(LineWriter& out, std::string prefix = {});
+  // With remember false nothing is kept for WaitFor (a long watch).
+  explicit NotificationPrinter(LineWriter& out, std::string prefix = {}, bool remember = true);
 
   // Registers this object for all five listener kinds of device; Detach
   // removes it again. The printer must outlive the device all the same: the
@@ -50,12 +52,17 @@ class NotificationPrinter : public IKivaraListener {
   // Forget, for at most timeout_ms.
   bool WaitFor(const std::function<bool(const Notification&)>& match, int timeout_ms);
   void Forget();
+  // True once an error has said that the session's status polls failed: the
+  // library then sends no notifications until the next login.
+  bool NotificationsStopped() const { return stopped_.load(); }
 
  private:
   void Add(Notification n);
 
   LineWriter& out_;
   const std::string prefix_;
+  const bool remember_;
+  std::atomic<bool> stopped_{false};
   std::mutex mu_;
   std::condition_variable arrived_;
   std::vector<Notification> seen_;

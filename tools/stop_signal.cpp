@@ -47,7 +47,13 @@ int StopSignal::Wait() {
   unsigned char byte = 0;
   for (;;) {
     const ssize_t n = read(g_pipe[0], &byte, 1);
-    if (n == 1) return byte;
+    if (n == 1) {
+      // A second signal ends the program the usual way, even while the
+      // logout that follows the first one hangs.
+      sigaction(SIGINT, &old_int_, nullptr);
+      sigaction(SIGTERM, &old_term_, nullptr);
+      return byte;
+    }
     if (n < 0 && errno == EINTR) continue;
     return 0;  // the pipe broke; nothing more to wait for
   }

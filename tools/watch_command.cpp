@@ -32,7 +32,7 @@ int RunWatch(const ConnectionOptions& options) {
   // without a lock, so a call may still be running after the listener was
   // removed, until the session's threads end with the CKivara.
   LineWriter out(std::cout);
-  NotificationPrinter printer(out);
+  NotificationPrinter printer(out, {}, false);
   DeviceConnection connection;
   if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
 
@@ -42,7 +42,9 @@ int RunWatch(const ConnectionOptions& options) {
   const int signo = stop.Wait();
   NotificationPrinter::Detach(connection.device());
   out.Write(LocalTimestamp() + "  " + (signo == SIGTERM ? "SIGTERM" : "SIGINT") + ": logging out\n");
-  return connection.Close(std::cerr) ? kExitOk : kExitDeviceError;
+  const bool closed = connection.Close(std::cerr);
+  // A watch that lost the device says so in its exit status.
+  return closed && !printer.NotificationsStopped() ? kExitOk : kExitDeviceError;
 }
 
 }  // namespace

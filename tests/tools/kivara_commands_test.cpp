@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scripted_recorder.h"
@@ -158,6 +160,7 @@ TEST_F(KivaraCommandTest, AlarmAndRecCommandsSendTheirRequestAndPrintTheAnswer) 
     std::string path;           // request that must have been sent
     std::string query_part;     // ... containing this
     std::string expected_out;
+    const char* model = "CBT-6407";  // records per channel
   };
   const Case cases[] = {
       {{"alarm", "reset"}, "/cgi-bin/alarm.cgi", "&CMD=RESET&", "alarm reset (channel 1)"},
@@ -166,13 +169,16 @@ TEST_F(KivaraCommandTest, AlarmAndRecCommandsSendTheirRequestAndPrintTheAnswer) 
       {{"alarm", "status"}, "/cgi-bin/status.cgi", "HTML=sdk_status.html", "alarm indication: 1 (alarm)"},
       {{"rec", "on"}, "/cgi-bin/rec.cgi", "REC=ON&HTML=", "recording started (whole device)"},
       {{"rec", "off", "3"}, "/cgi-bin/rec.cgi", "REC=OFF&CAM=3&", "recording stopped (channel 3)"},
+      // A model that records only as a whole is switched as a whole.
+      {{"rec", "on", "5"}, "/cgi-bin/rec.cgi", "REC=ON&HTML=",
+       "recording started (whole device: this model records only as a whole)", "CBT-1603"},
       {{"rec", "status", "2"}, "/cgi-bin/status.cgi", "HTML=as_status.html", "recording status of channel 2: 1"},
       // Options may also stand before the action.
       {{"alarm", "--retries", "1", "trigger", "2"}, "/cgi-bin/alarm.cgi", "&CMD=2&", "alarm triggered (channel 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0] + " " + c.words[1]);
-    ScriptedRecorder recorder(1, "CBT-6407");  // per-channel recording
+    ScriptedRecorder recorder(1, c.model);
     recorder.Change([](ScriptedRecorder::Pages& p) {
       p.sdk_status = "SYSPSDADDR:1\r\nALARMSRC:0\r\nALARMMSG:0\r\nALARMIND:2\r\n";
       std::vector<int> recording(64, 0);
@@ -228,6 +234,28 @@ TEST_F(KivaraCommandTest, WatchPrintsNotificationsUntilInterruptedThenLogsOut) {
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_NE(result.out.find("SIGINT: logging out"), std::string::npos);
   EXPECT_EQ(recorder.TargetsOf("/cgi-bin/logout.cgi").size(), 1u);
+}
+
+TEST_F(KivaraCommandTest, WatchThatLostTheDeviceSaysSoAndASecondSignalEndsAHangingLogout) {
+  ScriptedRecorder recorder(1, "CBT-1603");
+  // The connection options give a 5 s time-out, which the hanging logout
+  // would wait out without the second signal.
+  ChildProcess watch(kTool, Command(recorder, "cobalt", {"watch"}), kPasswordEnv);
+  ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(watch.WaitForOutput("alarm: no alarm", 10000)) << watch.out();
+  // The status page goes empty: the library stops its notifications.
+  recorder.Change([](ScriptedRecorder::Pages& p) { p.as_status = ""; });
+  ASSERT_TRUE(watch.WaitForOutput("no notifications until a new login", 10000)) << watch.out();
+  sim::ScriptedAnswer hang;
+  hang.fault = sim::Fault::kNoAnswer;
+  recorder.device().SetAnswer("/cgi-bin/logout.cgi", hang);
+  watch.Signal(SIGINT);
+  ASSERT_TRUE(watch.WaitForOutput("logging out", 5000)) << watch.out();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  watch.Signal(SIGINT);  // the logout hangs; the second signal ends the tool
+  const ChildResult result = watch.Finish(2500);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_NE(result.exit_status, 0);
 }
 
 }  // namespace
