@@ -24,9 +24,9 @@ using tarn::sim::DeviceConfig;
 using tarn::sim::Family;
 
 // "family" or "family:MODEL".
-DeviceConfig ParseDeviceSpec(const std::string& spec) {
-  const std::size_t colon = spec.find(':');
-  const std::string name = spec.substr(0, colon);
+DeviceConfig ParseDeviceOption(const std::string& option) {
+  const std::size_t colon = option.find(':');
+  const std::string name = option.substr(0, colon);
   const std::optional<Family> family = tarn::sim::ParseFamily(name);
   if (!family) {
     throw std::invalid_argument("unknown family \"" + name +
@@ -34,7 +34,7 @@ DeviceConfig ParseDeviceSpec(const std::string& spec) {
   }
   DeviceConfig config;
   config.family = *family;
-  if (colon != std::string::npos) config.model_text = spec.substr(colon + 1);
+  if (colon != std::string::npos) config.model_text = option.substr(colon + 1);
   return config;
 }
 
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   std::vector<tarn::sim::SimDevice*> handles;
   try {
     for (std::size_t i = 0; i < specs.size(); ++i) {
-      DeviceConfig config = ParseDeviceSpec(specs[i]);
+      DeviceConfig config = ParseDeviceOption(specs[i]);
       config.user = user;
       config.password = password;
       config.wide_aspect = wide;
