@@ -5,15 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/device_type.h"
 #include "kivara/kivara.h"
 
 namespace tarn {
-
-enum DeviceType : int32_t { kBrisk = 0, kCobalt = 1, kCamera = 2, kEncoder = 3, kFlint = 4 };
-
-inline bool IsRecorder(int32_t device_type) {
-  return device_type == kBrisk || device_type == kCobalt || device_type == kFlint;
-}
 
 struct ConnectionParams {
   int32_t device_type = 0;

@@ -26,10 +26,10 @@ struct EndMarkers {
 
 EndMarkers EndMarkersFor(int32_t device_type) {
   switch (device_type) {
-    case kDeviceTypeBrisk:
+    case kBrisk:
       return {kNobr, kNobr};
-    case kDeviceTypeCobalt:
-    case kDeviceTypeFlint:
+    case kCobalt:
+    case kFlint:
       return {kNobr, kBr};
     default:  // cameras and encoders write plain KEY=value lines
       return {kCrLf, kCrLf};

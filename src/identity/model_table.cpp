@@ -130,7 +130,7 @@ std::optional<int32_t> ImpliedDeviceType(int32_t model_class) {
   switch (model_class) {
     case 0:
     case 1:
-      return kDeviceTypeBrisk;
+      return kBrisk;
     case 2:
     case 3:
     case 4:
@@ -140,14 +140,14 @@ std::optional<int32_t> ImpliedDeviceType(int32_t model_class) {
     case 8:
     case 12:
     case 13:
-      return kDeviceTypeCobalt;
+      return kCobalt;
     case 9:
     case 10:
-      return kDeviceTypeFlint;
+      return kFlint;
     case kModelClassCamera:
-      return kDeviceTypeCamera;
+      return kCamera;
     case kModelClassEncoder:
-      return kDeviceTypeEncoder;
+      return kEncoder;
     default:
       return std::nullopt;
   }
@@ -179,13 +179,13 @@ int32_t DeriveChannelCount(int32_t model_class, int32_t device_type,
       return 4;
     case kModelClassNotIdentified:
       switch (device_type) {
-        case kDeviceTypeBrisk:
-        case kDeviceTypeCobalt:
-        case kDeviceTypeFlint:
+        case kBrisk:
+        case kCobalt:
+        case kFlint:
           return 16;
-        case kDeviceTypeCamera:
+        case kCamera:
           return 1;
-        case kDeviceTypeEncoder:
+        case kEncoder:
           return 4;
         default:
           return current;

@@ -12,14 +12,9 @@
 #include <optional>
 #include <string_view>
 
-namespace tarn {
+#include "core/device_type.h"
 
-// DeviceType values of the connection parameters.
-inline constexpr int32_t kDeviceTypeBrisk = 0;
-inline constexpr int32_t kDeviceTypeCobalt = 1;
-inline constexpr int32_t kDeviceTypeCamera = 2;
-inline constexpr int32_t kDeviceTypeEncoder = 3;
-inline constexpr int32_t kDeviceTypeFlint = 4;
+namespace tarn {
 
 // Model identifiers with a meaning of their own.
 inline constexpr int32_t kModelIdNoCamera = 998;       // channel reports "--"

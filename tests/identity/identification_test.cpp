@@ -38,49 +38,49 @@ TEST(Identification, PagesThatIdentify) {
     int32_t wide;
   };
   const Case cases[] = {
-      {kDeviceTypeBrisk,
+      {kBrisk,
        "MAC= 00:11:22:33:44:55</NOBR><BR>\r\nVERSION= 1.20</NOBR><BR>\r\n"
        "MODEL=BRK-1650H</NOBR>",
        "00:11:22:33:44:55", "1.20", "BRK-1650H", 0, 0, 0},
       // Cobalt and Flint end VERSION at "<BR>", MAC at "</NOBR>".
-      {kDeviceTypeCobalt, "MAC=AA:BB<BR></NOBR>VERSION=2.0</NOBR><BR>CBT-3205",
+      {kCobalt, "MAC=AA:BB<BR></NOBR>VERSION=2.0</NOBR><BR>CBT-3205",
        "AA:BB<BR>", "2.0</NOBR>", "CBT-3205", 5, 5, 0},
-      {kDeviceTypeFlint, "MAC=m</NOBR>VERSION=v<BR>FLT-1610 ratio=16_9",
+      {kFlint, "MAC=m</NOBR>VERSION=v<BR>FLT-1610 ratio=16_9",
        "m", "v", "FLT-1610", 10, 10, 1},
       // Cameras and encoders: CR LF ends the values, the name has a prefix.
-      {kDeviceTypeCamera,
+      {kCamera,
        "MAC=00-80-45\r\nVERSION=3.1\r\nMODEL=KV-CM-103W\r\nratio=4_3\r\n",
        "00-80-45", "3.1", "KV-CM-103W", 103, 100, 0},
-      {kDeviceTypeEncoder, "MAC=e\r\nVERSION=1\r\nNAME=n\r\nKV-EN-202\r\n",
+      {kEncoder, "MAC=e\r\nVERSION=1\r\nNAME=n\r\nKV-EN-202\r\n",
        "e", "1", "KV-EN-202", 202, 200, 0},
       // Fewer than three characters before the text: only those are taken.
-      {kDeviceTypeCamera, "CM-104\r\nMAC=a\r\nVERSION=b\r\n", "a", "b",
+      {kCamera, "CM-104\r\nMAC=a\r\nVERSION=b\r\n", "a", "b",
        "CM-104", 104, 100, 0},
-      {kDeviceTypeCamera, "QCM-136\r\nMAC=a\r\nVERSION=b\r\n", "a", "b",
+      {kCamera, "QCM-136\r\nMAC=a\r\nVERSION=b\r\n", "a", "b",
        "QCM-136", 136, 100, 0},
       // Two rows in the page: the earlier table row wins.
-      {kDeviceTypeBrisk, "MAC=a</NOBR>VERSION=b</NOBR>KV-CM-101 BRK-1640",
+      {kBrisk, "MAC=a</NOBR>VERSION=b</NOBR>KV-CM-101 BRK-1640",
        "a", "b", "BRK-1640", 0, 0, 0},
       // Only one leading space is skipped; no end marker leaves a text empty.
-      {kDeviceTypeBrisk, "MAC=  x</NOBR>VERSION=1.0\r\nBRK-0950", " x", "",
+      {kBrisk, "MAC=  x</NOBR>VERSION=1.0\r\nBRK-0950", " x", "",
        "BRK-0950", 1, 1, 0},
       // Too long values are cut to their fields.
-      {kDeviceTypeCamera,
+      {kCamera,
        "MAC=0123456789abcdefghijkl\r\nVERSION=0123456789abcdefgh\r\n"
        "XYZABCCM-109\r\n",
        "0123456789abcdefghi", "0123456789abcde", "ABCCM-109", 109, 100, 0},
       // No model row: the NAME= text, identifiers 999, any family.
-      {kDeviceTypeCobalt, "MAC=a</NOBR>VERSION=b<BR>NAME=Other 9\r\n", "a",
+      {kCobalt, "MAC=a</NOBR>VERSION=b<BR>NAME=Other 9\r\n", "a",
        "b", "Other 9", 999, 999, 0},
-      {kDeviceTypeEncoder, "MAC=a\r\nVERSION=b\r\nNAME=Other 9", "a", "b", "",
+      {kEncoder, "MAC=a\r\nVERSION=b\r\nNAME=Other 9", "a", "b", "",
        999, 999, 0},
-      {kDeviceTypeCamera,
+      {kCamera,
        "MAC=a\r\nVERSION=b\r\nNAME=A-very-long-model-name\r\n", "a", "b",
        "A-very-long-mod", 999, 999, 0},
       // Aspect ratio: "4_3" anywhere after "ratio=" is tested first.
-      {kDeviceTypeCamera, "MAC=a\r\nVERSION=b\r\nKV-CM-101 ratio=16_9 x 4_3",
+      {kCamera, "MAC=a\r\nVERSION=b\r\nKV-CM-101 ratio=16_9 x 4_3",
        "a", "b", "KV-CM-101", 101, 100, 0},
-      {kDeviceTypeCamera, "4_3 MAC=a\r\nVERSION=b\r\nKV-CM-101 ratio=\r\n16_9",
+      {kCamera, "4_3 MAC=a\r\nVERSION=b\r\nKV-CM-101 ratio=\r\n16_9",
        "a", "b", "KV-CM-101", 101, 100, 1},
   };
   for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST(Identification, UnidentifiedModelFitsEveryFamily) {
               0)
         << type;
     EXPECT_EQ(DeriveChannelCount(id.model_class, type, 0),
-              type == kDeviceTypeCamera ? 1 : type == kDeviceTypeEncoder ? 4 : 16);
+              type == kCamera ? 1 : type == kEncoder ? 4 : 16);
   }
 }
 
@@ -117,25 +117,25 @@ TEST(Identification, PagesThatFail) {
     ErrorStage stage;
   };
   const Case cases[] = {
-      {kDeviceTypeBrisk, "VERSION=1</NOBR>BRK-1650", 999, kException},
-      {kDeviceTypeBrisk, "MAC=1</NOBR>BRK-1650", 999, kException},
-      {kDeviceTypeCamera, "MAC=1\r\nVERSION=2\r\nMODEL=ZZ-1\r\n", 999,
+      {kBrisk, "VERSION=1</NOBR>BRK-1650", 999, kException},
+      {kBrisk, "MAC=1</NOBR>BRK-1650", 999, kException},
+      {kCamera, "MAC=1\r\nVERSION=2\r\nMODEL=ZZ-1\r\n", 999,
        kException},
       // A model of another family.
-      {kDeviceTypeCobalt, "MAC=1</NOBR>VERSION=2<BR>BRK-0950", 615, kAnswer},
-      {kDeviceTypeBrisk, "MAC=1</NOBR>VERSION=2</NOBR>CBT-1603", 615, kAnswer},
-      {kDeviceTypeCamera, "MAC=1\r\nVERSION=2\r\nKV-EN-201", 615, kAnswer},
-      {kDeviceTypeEncoder, "MAC=1\r\nVERSION=2\r\nKV-CM-120", 615, kAnswer},
-      {kDeviceTypeFlint, "MAC=1</NOBR>VERSION=2<BR>CBT-6408", 615, kAnswer},
-      {kDeviceTypeCamera, "MAC=1\r\nVERSION=2\r\nCM-101 BRK-1650", 615,
+      {kCobalt, "MAC=1</NOBR>VERSION=2<BR>BRK-0950", 615, kAnswer},
+      {kBrisk, "MAC=1</NOBR>VERSION=2</NOBR>CBT-1603", 615, kAnswer},
+      {kCamera, "MAC=1\r\nVERSION=2\r\nKV-EN-201", 615, kAnswer},
+      {kEncoder, "MAC=1\r\nVERSION=2\r\nKV-CM-120", 615, kAnswer},
+      {kFlint, "MAC=1</NOBR>VERSION=2<BR>CBT-6408", 615, kAnswer},
+      {kCamera, "MAC=1\r\nVERSION=2\r\nCM-101 BRK-1650", 615,
        kAnswer},
       // "ratio=" followed by neither value.
-      {kDeviceTypeCamera, "MAC=1\r\nVERSION=2\r\nCM-101\r\nratio=5_4\r\n", 999,
+      {kCamera, "MAC=1\r\nVERSION=2\r\nCM-101\r\nratio=5_4\r\n", 999,
        kException},
-      {kDeviceTypeCamera, "16_9 MAC=1\r\nVERSION=2\r\nCM-101\r\nratio=", 999,
+      {kCamera, "16_9 MAC=1\r\nVERSION=2\r\nCM-101\r\nratio=", 999,
        kException},
       // MAC= after a NUL byte is not part of the text.
-      {kDeviceTypeBrisk, "x", 999, kException},
+      {kBrisk, "x", 999, kException},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
@@ -146,13 +146,13 @@ TEST(Identification, PagesThatFail) {
   }
   DeviceIdentity id;
   const std::string nul("\0MAC=1\r\nVERSION=2\r\nCM-101", 25);
-  EXPECT_EQ(IdentifyFromPage(nul, kDeviceTypeCamera, id).detail, 999);
+  EXPECT_EQ(IdentifyFromPage(nul, kCamera, id).detail, 999);
 }
 
 TEST(Identification, FailureKeepsWhatWasFilledBeforeIt) {
   {
     DeviceIdentity id = Stale();
-    EXPECT_EQ(IdentifyFromPage("", kDeviceTypeBrisk, id).detail, 639);
+    EXPECT_EQ(IdentifyFromPage("", kBrisk, id).detail, 639);
     EXPECT_STREQ(id.mac_address, "");
     EXPECT_STREQ(id.version, "");
     EXPECT_STREQ(id.model_name, "");
@@ -160,11 +160,11 @@ TEST(Identification, FailureKeepsWhatWasFilledBeforeIt) {
     EXPECT_EQ(id.model_id, 7);  // kept until a model is read
     EXPECT_EQ(id.wide_aspect, 1);
     // During Login an empty page is no failure: ModelClass 0 gives 16.
-    EXPECT_EQ(DeriveChannelCount(id.model_class, kDeviceTypeCobalt, 0), 16);
+    EXPECT_EQ(DeriveChannelCount(id.model_class, kCobalt, 0), 16);
   }
   {
     DeviceIdentity id = Stale();
-    EXPECT_EQ(IdentifyFromPage("MAC=m</NOBR>", kDeviceTypeBrisk, id).detail,
+    EXPECT_EQ(IdentifyFromPage("MAC=m</NOBR>", kBrisk, id).detail,
               999);
     EXPECT_STREQ(id.mac_address, "m");
     EXPECT_STREQ(id.model_name, "");
@@ -174,7 +174,7 @@ TEST(Identification, FailureKeepsWhatWasFilledBeforeIt) {
   {
     DeviceIdentity id = Stale();
     EXPECT_EQ(IdentifyFromPage("MAC=m</NOBR>VERSION=v<BR>BRK-1650H ratio=",
-                               kDeviceTypeCobalt, id)
+                               kCobalt, id)
                   .detail,
               615);
     EXPECT_STREQ(id.version, "v");
@@ -186,7 +186,7 @@ TEST(Identification, FailureKeepsWhatWasFilledBeforeIt) {
   {
     DeviceIdentity id = Stale();
     EXPECT_EQ(IdentifyFromPage("MAC=m\r\nVERSION=v\r\nKV-CM-118 ratio=?",
-                               kDeviceTypeCamera, id)
+                               kCamera, id)
                   .detail,
               999);
     EXPECT_STREQ(id.model_name, "KV-CM-118");

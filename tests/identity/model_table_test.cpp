@@ -102,8 +102,8 @@ TEST(ModelTable, ClassFamilyAndChannelCount) {
 
 TEST(ModelTable, UnidentifiedModelCountsChannelsByDeviceType) {
   const std::pair<int32_t, int32_t> cases[] = {
-      {kDeviceTypeBrisk, 16},  {kDeviceTypeCobalt, 16}, {kDeviceTypeCamera, 1},
-      {kDeviceTypeEncoder, 4}, {kDeviceTypeFlint, 16},
+      {kBrisk, 16},  {kCobalt, 16}, {kCamera, 1},
+      {kEncoder, 4}, {kFlint, 16},
   };
   for (const auto& [type, channels] : cases) {
     EXPECT_EQ(DeriveChannelCount(999, type, -7), channels) << type;
