@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#define FUZZ_CHECK(cond)         \
-  do {                           \
+#define FUZZ_CHECK(cond)           \
+  do {                             \
     if (!(cond)) __builtin_trap(); \
   } while (0)
 

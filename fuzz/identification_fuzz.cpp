@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view page(reinterpret_cast<const char*>(data + 1), size - 1);
   DeviceIdentity id;
   const IdentificationResult r = IdentifyFromPage(page, device_type, id);
-  FUZZ_CHECK(r.detail == 0 || r.detail == 615 || r.detail == 639 ||
-             r.detail == 999);
+  FUZZ_CHECK(r.detail == 0 || r.detail == 615 || r.detail == 639 || r.detail == 999);
   FUZZ_CHECK(IsTerminated(id.mac_address));
   FUZZ_CHECK(IsTerminated(id.version));
   FUZZ_CHECK(IsTerminated(id.model_name));

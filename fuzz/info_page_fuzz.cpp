@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::size_t bar = rest.find('|');
   const std::string_view hdrinfo = rest.substr(0, bar);
-  const std::string_view network =
-      bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+  const std::string_view network = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
 
   char title[kCamTitleSize] = {};
   char model[kCamModelSize] = {};

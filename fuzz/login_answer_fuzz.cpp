@@ -19,12 +19,10 @@ void CheckAnswer(const LoginAnswer& a) {
     case LoginOutcome::kKey:
       FUZZ_CHECK(a.value.size() <= kMaxLoginKeyLength);
       FUZZ_CHECK(IsSafeSessionText(a.value));
-      FUZZ_CHECK(EncodeCredential("user", a.value).size() ==
-                 (a.value.empty() ? 0u : 64u));
+      FUZZ_CHECK(EncodeCredential("user", a.value).size() == (a.value.empty() ? 0u : 64u));
       break;
     case LoginOutcome::kFailed:
-      FUZZ_CHECK(a.detail == 602 || a.detail == 603 ||
-                 (a.detail >= 624 && a.detail <= 638));
+      FUZZ_CHECK(a.detail == 602 || a.detail == 603 || (a.detail >= 624 && a.detail <= 638));
       break;
   }
 }

@@ -9,15 +9,13 @@ using namespace tarn;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  static constexpr std::string_view kKeys[] = {"ALARMSRC", "ALARMIND",
-                                               "REC_01CH", "A"};
+  static constexpr std::string_view kKeys[] = {"ALARMSRC", "ALARMIND", "REC_01CH", "A"};
   for (std::string_view key : kKeys) {
     for (StatusSeparator sep : {StatusSeparator::kColon, StatusSeparator::kEquals}) {
       const StatusValue v = FindStatusValue(text, key, sep);
       FUZZ_CHECK(v.detail == 0 || v.detail == 709);
       if (v.detail == 0) {
-        FUZZ_CHECK(v.value.data() >= text.data() &&
-                   v.value.data() + v.value.size() <= text.data() + text.size());
+        FUZZ_CHECK(v.value.data() >= text.data() && v.value.data() + v.value.size() <= text.data() + text.size());
         ReadStatusInteger(v.value);
       }
     }

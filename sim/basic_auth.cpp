@@ -5,8 +5,7 @@
 namespace tarn::sim {
 
 std::string Base64Encode(std::string_view data) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((data.size() + 2) / 3 * 4);
   for (std::size_t i = 0; i < data.size(); i += 3) {
@@ -22,11 +21,9 @@ std::string Base64Encode(std::string_view data) {
   return out;
 }
 
-bool BasicAuthorizationMatches(std::string_view header, std::string_view user,
-                               std::string_view password) {
+bool BasicAuthorizationMatches(std::string_view header, std::string_view user, std::string_view password) {
   constexpr std::string_view kScheme = "Basic ";
-  if (header.size() < kScheme.size() ||
-      strncasecmp(header.data(), kScheme.data(), kScheme.size()) != 0) {
+  if (header.size() < kScheme.size() || strncasecmp(header.data(), kScheme.data(), kScheme.size()) != 0) {
     return false;
   }
   std::string_view token = header.substr(kScheme.size());

@@ -11,8 +11,7 @@ std::string Base64Encode(std::string_view data);
 
 // Whether an Authorization header value carries exactly these credentials
 // in the Basic scheme (the scheme name compared without regard to case).
-bool BasicAuthorizationMatches(std::string_view header, std::string_view user,
-                               std::string_view password);
+bool BasicAuthorizationMatches(std::string_view header, std::string_view user, std::string_view password);
 
 }  // namespace tarn::sim
 

@@ -13,9 +13,7 @@ std::string ChannelKey(const char* name, int channel) {
 }
 
 // Model classes whose network page is the detailed one.
-bool HasDetailedNetworkPage(int32_t model_class) {
-  return model_class == 2 || model_class == 5 || model_class == 6;
-}
+bool HasDetailedNetworkPage(int32_t model_class) { return model_class == 2 || model_class == 5 || model_class == 6; }
 
 }  // namespace
 
@@ -41,15 +39,14 @@ PageAnswer HeaderInfoPage(PageContext& ctx) {
 // The connected cameras' addresses, each in double quotes. Every other
 // attribute of the page is written without quotes.
 PageAnswer NetworkInfoPage(PageContext& ctx) {
-  const char* expected =
-      HasDetailedNetworkPage(ctx.id.model_class) ? "nwinfodetail.html" : "netinfo.html";
+  const char* expected = HasDetailedNetworkPage(ctx.id.model_class) ? "nwinfodetail.html" : "netinfo.html";
   if (ctx.Param("HTML") != expected) return NotFoundAnswer();
   std::string body = "<HTML>\r\n<BODY>\r\n<TABLE>\r\n";
   for (int ch = 1; ch <= ctx.id.channel_count; ++ch) {
     const CameraSlot& cam = ctx.state.cameras[ch];
     if (!cam.present || !cam.connected) continue;
-    body += "<TR><TD>CH" + std::to_string(ch) + "</TD><TD><INPUT TYPE=text VALUE=\"" +
-            CameraAddress(ctx.state, ch) + "\"></TD></TR>\r\n";
+    body += "<TR><TD>CH" + std::to_string(ch) + "</TD><TD><INPUT TYPE=text VALUE=\"" + CameraAddress(ctx.state, ch) +
+            "\"></TD></TR>\r\n";
   }
   body += "</TABLE>\r\n</BODY>\r\n</HTML>\r\n";
   return HtmlAnswer(std::move(body));

@@ -32,13 +32,9 @@ const FamilyDefaults& DefaultsOf(Family family) {
   throw std::invalid_argument("unknown device family");
 }
 
-bool IsAlnum(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool IsAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // Every check keeps the texts free of CR, LF, quotes, markup and of anything
 // that could look like another entry of the pages they are written into.
@@ -95,8 +91,7 @@ DeviceIdentity ResolveIdentity(const DeviceConfig& config) {
   Require(id.control_address.size() <= 62 && AllOf(id.control_address, IsAlnum),
           "control address must be letters or digits (at most 62)");
   auto printable = [](char c) { return c > ' ' && c < 0x7f; };
-  Require(id.user.size() <= 255 && AllOf(id.user, printable),
-          "user name must be printable characters without blanks");
+  Require(id.user.size() <= 255 && AllOf(id.user, printable), "user name must be printable characters without blanks");
   Require(id.password.size() <= 255 && AllOf(id.password, printable),
           "password must be printable characters without blanks");
 

@@ -20,9 +20,9 @@ enum class LoginMode { kLoginKey, kDirectUid };
 
 struct DeviceConfig {
   Family family = Family::kBrisk;
-  std::string model_text;  // a model-table text; empty: the family's default
-  std::string mac;         // empty: a default that differs by family
-  std::string version;     // empty: a default per family
+  std::string model_text;    // a model-table text; empty: the family's default
+  std::string mac;           // empty: a default that differs by family
+  std::string version;       // empty: a default per family
   bool wide_aspect = false;  // cameras and encoders: 16:9 instead of 4:3
   std::string user = "admin";
   std::string password = "admin";

@@ -181,8 +181,8 @@ std::string DeviceModel::Describe() const {
                      std::to_string(id_.model_id) + ", " + std::to_string(id_.channel_count) +
                      (id_.channel_count == 1 ? " channel" : " channels") + ")\n";
   const AlarmState& alarm = state_.alarm;
-  text += "  alarm: source " + std::to_string(alarm.source) + ", message " +
-          std::to_string(alarm.message) + ", indication " + std::to_string(alarm.indication) + "\n";
+  text += "  alarm: source " + std::to_string(alarm.source) + ", message " + std::to_string(alarm.message) +
+          ", indication " + std::to_string(alarm.indication) + "\n";
   if (IsRecorder(id_.family)) {
     std::string channels;
     for (int ch = 1; ch <= id_.channel_count; ++ch) {
@@ -198,13 +198,11 @@ std::string DeviceModel::Describe() const {
       cameras += "    " + std::to_string(ch) + ": " + cam.model + " \"" + cam.title + "\" " +
                  (cam.connected ? "connected" : "not connected") + "\n";
     }
-    text += "  cameras (other channels have none):\n" +
-            (cameras.empty() ? std::string("    none\n") : cameras);
+    text += "  cameras (other channels have none):\n" + (cameras.empty() ? std::string("    none\n") : cameras);
   }
   if (IsRecorder(id_.family)) {
     const LoginBehaviour& login = state_.login;
-    text += std::string("  login: ") +
-            (login.mode == LoginMode::kLoginKey ? "login key" : "direct UID");
+    text += std::string("  login: ") + (login.mode == LoginMode::kLoginKey ? "login key" : "direct UID");
     if (!login.forced_error.empty()) {
       text += ", QT84_ERR=" + login.forced_error + " in the " +
               (login.forced_error_step == LoginStep::kStart ? "start" : "ulogin") + " answer";

@@ -66,8 +66,8 @@ class DeviceModel {
 
   const DeviceIdentity id_;
   mutable std::mutex mu_;
-  DeviceState state_;       // guarded by mu_
-  SessionTable sessions_;   // guarded by mu_
+  DeviceState state_;      // guarded by mu_
+  SessionTable sessions_;  // guarded by mu_
 };
 
 }  // namespace tarn::sim

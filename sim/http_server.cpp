@@ -12,7 +12,9 @@
 // sanitizer cannot see, so a second serving thread reading them is reported
 // as a race. The sanitizer skips the checks of calls made from that library
 // only; code it calls back (the handlers) is still checked.
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+  return "called_from_lib:libcpp-httplib.so\n";
+}
 #endif
 
 namespace tarn::sim {
@@ -32,8 +34,7 @@ std::size_t FindQueryKey(const std::string& query, const std::string& key) {
     std::size_t end = query.find('&', pos);
     if (end == std::string::npos) end = query.size();
     std::size_t after = pos + key.size();
-    if (after <= end && query.compare(pos, key.size(), key) == 0 &&
-        (after == end || query[after] == '=')) {
+    if (after <= end && query.compare(pos, key.size(), key) == 0 && (after == end || query[after] == '=')) {
       return pos;
     }
     pos = end + 1;

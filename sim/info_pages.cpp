@@ -10,15 +10,15 @@ namespace tarn::sim {
 // reader that stops at the wrong one gets a visibly wrong value.
 PageAnswer RecorderInfoPage(PageContext& ctx) {
   const DeviceIdentity& id = ctx.id;
-  std::string version_line = id.family == Family::kBrisk
-                                 ? "<NOBR>VERSION=" + id.version + "</NOBR><BR>\r\n"
-                                 : "<NOBR>VERSION=" + id.version + "<BR></NOBR>\r\n";
+  std::string version_line = id.family == Family::kBrisk ? "<NOBR>VERSION=" + id.version + "</NOBR><BR>\r\n"
+                                                         : "<NOBR>VERSION=" + id.version + "<BR></NOBR>\r\n";
   std::string body =
       "<HTML>\r\n<HEAD><TITLE>Device information</TITLE></HEAD>\r\n<BODY>\r\n"
-      "NAME=" + id.written_model + "\r\n"
-      "<NOBR>MAC= " + id.mac + "</NOBR><BR>\r\n" +
-      version_line +
-      "</BODY>\r\n</HTML>\r\n";
+      "NAME=" +
+      id.written_model +
+      "\r\n"
+      "<NOBR>MAC= " +
+      id.mac + "</NOBR><BR>\r\n" + version_line + "</BODY>\r\n</HTML>\r\n";
   return HtmlAnswer(std::move(body));
 }
 
@@ -27,9 +27,7 @@ PageAnswer RecorderInfoPage(PageContext& ctx) {
 PageAnswer CameraInfoPage(PageContext& ctx) {
   const DeviceIdentity& id = ctx.id;
   if (ctx.Param("FILE") != "1") return NotFoundAnswer();
-  std::string body = "NAME=" + id.written_model + "\r\n" +
-                     "MAC=" + id.mac + "\r\n" +
-                     "VERSION=" + id.version + "\r\n" +
+  std::string body = "NAME=" + id.written_model + "\r\n" + "MAC=" + id.mac + "\r\n" + "VERSION=" + id.version + "\r\n" +
                      "ratio=" + (id.wide_aspect ? "16_9" : "4_3") + "\r\n";
   return TextAnswer(std::move(body));
 }

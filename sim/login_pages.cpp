@@ -8,9 +8,7 @@ namespace {
 
 // Every marker that a client looks for stands on a line ended by CR LF:
 // status readers examine whole lines only.
-std::string ErrorCodeLine(const std::string& code) {
-  return "<SCRIPT>var QT84_ERR=\"" + code + "\";</SCRIPT>\r\n";
-}
+std::string ErrorCodeLine(const std::string& code) { return "<SCRIPT>var QT84_ERR=\"" + code + "\";</SCRIPT>\r\n"; }
 
 std::string RefreshTo(const std::string& target) {
   return "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"0; URL=" + target + "\">\r\n";
@@ -37,15 +35,14 @@ bool ForcedErrorAt(const DeviceState& state, LoginStep step) {
 // device would give anyway (key or UID), so that a client that reads past an
 // unlisted code can still go on with the login.
 PageAnswer LoginStartPage(PageContext& ctx) {
-  const std::string error = ForcedErrorAt(ctx.state, LoginStep::kStart)
-                                ? ErrorCodeLine(ctx.state.login.forced_error)
-                                : std::string();
+  const std::string error =
+      ForcedErrorAt(ctx.state, LoginStep::kStart) ? ErrorCodeLine(ctx.state.login.forced_error) : std::string();
   if (ctx.state.login.mode == LoginMode::kDirectUid) {
     return HtmlAnswer(SessionPageBody(error, ctx.sessions.Open()));
   }
   const std::string key = ctx.sessions.IssueKey();
-  return HtmlAnswer("<HTML>\r\n<HEAD>\r\n<TITLE>Login</TITLE>\r\n" + error +
-                    "<SCRIPT>\r\nvar strKey = \"" + key + "\";\r\n</SCRIPT>\r\n"
+  return HtmlAnswer("<HTML>\r\n<HEAD>\r\n<TITLE>Login</TITLE>\r\n" + error + "<SCRIPT>\r\nvar strKey = \"" + key +
+                    "\";\r\n</SCRIPT>\r\n"
                     "</HEAD>\r\n<BODY>\r\n"
                     "<FORM NAME=login ACTION=/cgi-bin/ulogin.cgi METHOD=GET></FORM>\r\n"
                     "</BODY>\r\n</HTML>\r\n");
@@ -72,8 +69,7 @@ PageAnswer SetTimeoutPage(PageContext& ctx) {
   const std::optional<int> seconds = ctx.IntParam("TIMEOUT", kLongestTimeout);
   if (!seconds || *seconds == 0) return BadRequestAnswer();
   ctx.sessions.SetTimeout(ctx.uid, *seconds);
-  return HtmlAnswer("<HTML>\r\n<BODY>\r\nTIMEOUT=" + std::to_string(*seconds) +
-                    "\r\n</BODY>\r\n</HTML>\r\n");
+  return HtmlAnswer("<HTML>\r\n<BODY>\r\nTIMEOUT=" + std::to_string(*seconds) + "\r\n</BODY>\r\n</HTML>\r\n");
 }
 
 PageAnswer LogoutPage(PageContext& ctx) {
@@ -87,8 +83,6 @@ PageAnswer LoginRequiredPage() {
                     "</BODY>\r\n</HTML>\r\n");
 }
 
-PageAnswer ForcedLogoutPage() {
-  return HtmlAnswer("<HTML>\r\n<BODY>\r\nFORCED LOGOUT\r\n</BODY>\r\n</HTML>\r\n");
-}
+PageAnswer ForcedLogoutPage() { return HtmlAnswer("<HTML>\r\n<BODY>\r\nFORCED LOGOUT\r\n</BODY>\r\n</HTML>\r\n"); }
 
 }  // namespace tarn::sim

@@ -29,8 +29,7 @@ DeviceConfig ParseDeviceOption(const std::string& option) {
   const std::string name = option.substr(0, colon);
   const std::optional<Family> family = tarn::sim::ParseFamily(name);
   if (!family) {
-    throw std::invalid_argument("unknown family \"" + name +
-                                "\" (brisk, cobalt, camera, encoder, flint)");
+    throw std::invalid_argument("unknown family \"" + name + "\" (brisk, cobalt, camera, encoder, flint)");
   }
   DeviceConfig config;
   config.family = *family;
@@ -62,8 +61,10 @@ int Serve(int signal_fd, bool read_input, tarn::sim::SimConsole& console) {
     char buffer[4096];
     const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) pending += '\n';  // end of input: run what is left, then stop
-    else pending.append(buffer, static_cast<std::size_t>(got));
+    if (got <= 0)
+      pending += '\n';  // end of input: run what is left, then stop
+    else
+      pending.append(buffer, static_cast<std::size_t>(got));
     // A line longer than any command is dropped instead of held without end.
     constexpr std::size_t kLongestLine = 4096;
     if (pending.size() > kLongestLine && pending.find('\n') == std::string::npos) {
@@ -133,8 +134,7 @@ int main(int argc, char** argv) {
       config.user = user;
       config.password = password;
       config.wide_aspect = wide;
-      config.login_mode = login == "uid" ? tarn::sim::LoginMode::kDirectUid
-                                         : tarn::sim::LoginMode::kLoginKey;
+      config.login_mode = login == "uid" ? tarn::sim::LoginMode::kDirectUid : tarn::sim::LoginMode::kLoginKey;
       // Devices of one family get MAC addresses of their own.
       if (i > 0) {
         char mac[20];
@@ -160,8 +160,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < handles.size(); ++i) {
     std::cout << tarn::sim::SimConsole::Listing(static_cast<int>(i) + 1, *handles[i]);
   }
-  std::cout << (no_input ? "Running until SIGINT or SIGTERM.\n"
-                         : "Type \"help\" for the commands, \"quit\" to stop.\n")
+  std::cout << (no_input ? "Running until SIGINT or SIGTERM.\n" : "Type \"help\" for the commands, \"quit\" to stop.\n")
             << std::flush;
   const int result = Serve(signal_fd, !no_input, console);
   devices.clear();  // stops and joins every server

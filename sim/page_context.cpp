@@ -16,8 +16,7 @@ std::string PercentDecode(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
       out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
       i += 2;
     } else {
@@ -27,9 +26,7 @@ std::string PercentDecode(const std::string& text) {
   return out;
 }
 
-std::string PageContext::Param(const std::string& key) const {
-  return PercentDecode(request.QueryValue(key));
-}
+std::string PageContext::Param(const std::string& key) const { return PercentDecode(request.QueryValue(key)); }
 
 std::optional<int> PageContext::IntParam(const std::string& key, int max) const {
   const std::string text = Param(key);

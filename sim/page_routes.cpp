@@ -3,8 +3,7 @@
 namespace tarn::sim {
 namespace {
 
-constexpr unsigned kRecorders =
-    FamilyBit(Family::kBrisk) | FamilyBit(Family::kCobalt) | FamilyBit(Family::kFlint);
+constexpr unsigned kRecorders = FamilyBit(Family::kBrisk) | FamilyBit(Family::kCobalt) | FamilyBit(Family::kFlint);
 constexpr unsigned kCameraLike = FamilyBit(Family::kCamera) | FamilyBit(Family::kEncoder);
 constexpr unsigned kCobalt = FamilyBit(Family::kCobalt);
 

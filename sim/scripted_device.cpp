@@ -109,8 +109,7 @@ std::vector<std::string> ScriptedDevice::Targets() const {
 
 bool ScriptedDevice::WaitForRequests(std::size_t n, int timeout_ms) const {
   std::unique_lock<std::mutex> lock(mu_);
-  return cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                      [&] { return server_.Log().size() >= n; });
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return server_.Log().size() >= n; });
 }
 
 bool ScriptedDevice::Authorized(const ReceivedRequest& request) const {

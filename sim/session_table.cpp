@@ -19,8 +19,7 @@ bool Expired(const Session& s, std::chrono::steady_clock::time_point now) {
 SessionTable::SessionTable() : random_(std::random_device{}()) {}
 
 std::string SessionTable::RandomText(std::size_t length) {
-  static constexpr char kChars[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::uniform_int_distribution<std::size_t> pick(0, sizeof(kChars) - 2);
   std::string text(length, '0');
   for (char& c : text) c = kChars[pick(random_)];

@@ -54,12 +54,11 @@ std::string SimConsole::Listing(int number, const SimDevice& device) {
   const DeviceIdentity& id = device.model().identity();
   const ConnectionParams c = device.connection();
   std::ostringstream out;
-  out << "device " << number << ": " << FamilyName(id.family) << " " << id.written_model << ", "
-      << id.channel_count << (id.channel_count == 1 ? " channel" : " channels")
-      << ", listening on " << device.address() << ":" << device.port() << "\n"
-      << "  DeviceType=" << c.device_type << " HttpURL=" << c.http_url
-      << " HttpPort=" << c.http_port << " UserName=" << c.user_name
-      << " Password=" << c.password << "\n";
+  out << "device " << number << ": " << FamilyName(id.family) << " " << id.written_model << ", " << id.channel_count
+      << (id.channel_count == 1 ? " channel" : " channels") << ", listening on " << device.address() << ":"
+      << device.port() << "\n"
+      << "  DeviceType=" << c.device_type << " HttpURL=" << c.http_url << " HttpPort=" << c.http_port
+      << " UserName=" << c.user_name << " Password=" << c.password << "\n";
   return out.str();
 }
 
@@ -95,8 +94,8 @@ SimConsole::Reply SimConsole::Execute(std::string_view line) {
   const bool recorder = IsRecorder(model.identity().family);
   // Cameras and encoders have no login exchange, no recording and no alarm
   // state that the library reads.
-  if (!recorder && (cmd == "alarm" || cmd == "rec" || cmd == "login" || cmd == "loginerr" || cmd == "logout" ||
-                    cmd == "expire")) {
+  if (!recorder &&
+      (cmd == "alarm" || cmd == "rec" || cmd == "login" || cmd == "loginerr" || cmd == "logout" || cmd == "expire")) {
     return Refused(cmd + " is for recorders only");
   }
 

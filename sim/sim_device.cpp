@@ -6,8 +6,7 @@
 
 namespace tarn::sim {
 
-SimDevice::SimDevice(const DeviceConfig& config, const std::string& address, int port)
-    : model_(config) {
+SimDevice::SimDevice(const DeviceConfig& config, const std::string& address, int port) : model_(config) {
   auto serve = [this](const ReceivedRequest& request, httplib::Response& response) {
     PageAnswer answer = model_.Handle(request);
     response.status = answer.status;

@@ -27,8 +27,7 @@ class SimDevice {
  public:
   // Port 0 picks a free port. Throws std::invalid_argument for a bad
   // configuration, std::runtime_error when the address cannot be bound.
-  explicit SimDevice(const DeviceConfig& config, const std::string& address = "127.0.0.1",
-                     int port = 0);
+  explicit SimDevice(const DeviceConfig& config, const std::string& address = "127.0.0.1", int port = 0);
   ~SimDevice();
   SimDevice(const SimDevice&) = delete;
   SimDevice& operator=(const SimDevice&) = delete;
@@ -47,7 +46,7 @@ class SimDevice {
   void SetRequestLogLimit(std::size_t max_entries) { server_.SetLogLimit(max_entries); }
 
  private:
-  DeviceModel model_;   // outlives the server, whose threads use it
+  DeviceModel model_;  // outlives the server, whose threads use it
   HttpServer server_;
 };
 

@@ -13,8 +13,8 @@ PageAnswer SdkStatus(const PageContext& ctx) {
   return TextAnswer("SYSPSDADDR:" + ctx.id.control_address + "\r\n" +
                     "PLAYSTATUS:0\r\n"
                     "PLAYSPEED:0\r\n"
-                    "ALARMSRC:" + std::to_string(alarm.source) + "\r\n" +
-                    "ALARMMSG:" + std::to_string(alarm.message) + "\r\n" +
+                    "ALARMSRC:" +
+                    std::to_string(alarm.source) + "\r\n" + "ALARMMSG:" + std::to_string(alarm.message) + "\r\n" +
                     "ALARMIND:" + std::to_string(alarm.indication) + "\r\n");
 }
 
@@ -36,9 +36,9 @@ PageAnswer AsStatus(const PageContext& ctx) {
     body += "REC_" + TwoDigits(ch) + "CH=" + (rec[ch] ? "1" : "0") + "\r\n";
   }
   const LocalTime now = LocalNow();
-  body += "YY=" + TwoDigits(now.year) + "\r\n" + "MM=" + TwoDigits(now.month) + "\r\n" +
-          "DD=" + TwoDigits(now.day) + "\r\n" + "HH=" + TwoDigits(now.hour) + "\r\n" +
-          "MM=" + TwoDigits(now.minute) + "\r\n" + "SS=" + TwoDigits(now.second) + "\r\n";
+  body += "YY=" + TwoDigits(now.year) + "\r\n" + "MM=" + TwoDigits(now.month) + "\r\n" + "DD=" + TwoDigits(now.day) +
+          "\r\n" + "HH=" + TwoDigits(now.hour) + "\r\n" + "MM=" + TwoDigits(now.minute) + "\r\n" +
+          "SS=" + TwoDigits(now.second) + "\r\n";
   return TextAnswer(std::move(body));
 }
 

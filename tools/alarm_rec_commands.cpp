@@ -1,7 +1,6 @@
 // kivara alarm reset|trigger|off|status and kivara rec on|off|status: one
 // synchronous library call between login and logout.
 #include <CLI/CLI.hpp>
-
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -81,8 +80,9 @@ int RunRecStatus(CKivara& device, long channel) {
     return ReportFailure(device, "GetRecControlStatus", std::cerr);
   }
   const char* meaning = status == 0 ? "not recording" : status == 1 ? "recording" : "unknown value";
-  std::cout << "recording status of " << (channel == 0 ? std::string("the device") : "channel " + std::to_string(channel))
-            << ": " << status << " (" << meaning << ")\n";
+  std::cout << "recording status of "
+            << (channel == 0 ? std::string("the device") : "channel " + std::to_string(channel)) << ": " << status
+            << " (" << meaning << ")\n";
   return kExitOk;
 }
 

@@ -2,7 +2,6 @@
 // a walk through what the library does with them. Exits 0 only when every
 // step behaved as expected.
 #include <CLI/CLI.hpp>
-
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -202,18 +201,22 @@ class Demo {
     script_.Say("The library polls each device about once a second and reports what changed:");
     recorder_events_.Attach(recorder_);
     camera_events_.Attach(camera_);
-    Expect(recorder_events_, [](const Notification& n) { return IsAlarm(n, 0); }, "first poll: recorder has no alarm");
-    Expect(recorder_events_,
-           [](const Notification& n) { return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == 1; },
-           "first poll: camera on channel 1 connected");
-    Expect(camera_events_, [](const Notification& n) { return IsAlarm(n, 2); },
-           "a camera reports its fixed alarm state once");
+    Expect(
+        recorder_events_, [](const Notification& n) { return IsAlarm(n, 0); }, "first poll: recorder has no alarm");
+    Expect(
+        recorder_events_,
+        [](const Notification& n) { return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == 1; },
+        "first poll: camera on channel 1 connected");
+    Expect(
+        camera_events_, [](const Notification& n) { return IsAlarm(n, 2); },
+        "a camera reports its fixed alarm state once");
 
     recorder_events_.Forget();
     script_.Say("simulator: the recorder raises an alarm (source 3, message 1)");
     recorder_sim_->model().RaiseAlarm(3, 1);
-    Expect(recorder_events_, [](const Notification& n) { return IsAlarm(n, 1) && n.a == 3 && n.b == 1; },
-           "alarm notified");
+    Expect(
+        recorder_events_, [](const Notification& n) { return IsAlarm(n, 1) && n.a == 3 && n.b == 1; },
+        "alarm notified");
     long status = -1;
     script_.Result(recorder_, "recorder.GetAlarmStatus(&status)", recorder_.GetAlarmStatus(&status));
     script_.Check(status == 1, "GetAlarmStatus reads indication 1 (alarm)");
@@ -223,7 +226,8 @@ class Demo {
     script_.Result(recorder_, "recorder.AlarmOperation({lChannel=1, lOperation=1 reset}, sync)",
                    recorder_.AlarmOperation(KivaraAlarmOpeInfo{1, 1}, 0, nullptr));
     script_.ShowRequests(*recorder_sim_, mark, {"/cgi-bin/alarm.cgi"});
-    Expect(recorder_events_, [](const Notification& n) { return IsAlarm(n, 0); }, "alarm cleared");
+    Expect(
+        recorder_events_, [](const Notification& n) { return IsAlarm(n, 0); }, "alarm cleared");
 
     recorder_events_.Forget();
     mark = LogMark(*recorder_sim_);
@@ -231,21 +235,24 @@ class Demo {
                    recorder_.AlarmOperation(KivaraAlarmOpeInfo{5, 2}, 1, &completions_));
     script_.Check(completions_.WaitFor("OnAlarmOperation()", kWaitMs), "completion callback called");
     script_.ShowRequests(*recorder_sim_, mark, {"/cgi-bin/alarm.cgi"});
-    Expect(recorder_events_, [](const Notification& n) { return IsAlarm(n, 1) && n.a == 5; },
-           "triggered alarm notified with source 5");
+    Expect(
+        recorder_events_, [](const Notification& n) { return IsAlarm(n, 1) && n.a == 5; },
+        "triggered alarm notified with source 5");
     recorder_events_.Forget();
     script_.Result(recorder_, "recorder.AlarmOperation({lChannel=5, lOperation=3 trigger off}, sync)",
                    recorder_.AlarmOperation(KivaraAlarmOpeInfo{5, 3}, 0, nullptr));
-    Expect(recorder_events_, [](const Notification& n) { return IsAlarm(n, 0); }, "alarm cleared");
+    Expect(
+        recorder_events_, [](const Notification& n) { return IsAlarm(n, 0); }, "alarm cleared");
 
     recorder_events_.Forget();
     mark = LogMark(*recorder_sim_);
     script_.Result(recorder_, "recorder.RecControl({lChannel=2, lControl=1 start}, sync)",
                    recorder_.RecControl(KivaraRecCtlInfo{2, 1}, 0, nullptr));
     script_.ShowRequests(*recorder_sim_, mark, {"/cgi-bin/rec.cgi"});
-    Expect(recorder_events_,
-           [](const Notification& n) { return n.kind == Notification::Kind::kRec && n.a == 2 && n.b == 1; },
-           "recording on channel 2 notified");
+    Expect(
+        recorder_events_,
+        [](const Notification& n) { return n.kind == Notification::Kind::kRec && n.a == 2 && n.b == 1; },
+        "recording on channel 2 notified");
     status = -1;
     script_.Result(recorder_, "recorder.GetRecControlStatus(2, &status)", recorder_.GetRecControlStatus(2, &status));
     script_.Check(status == 1, "GetRecControlStatus reads 1 (recording) for channel 2");
@@ -254,22 +261,25 @@ class Demo {
     script_.Result(recorder_, "recorder.RecControl({lChannel=2, lControl=0 stop}, async)",
                    recorder_.RecControl(KivaraRecCtlInfo{2, 0}, 1, &completions_));
     script_.Check(completions_.WaitFor("OnRecControl(2)", kWaitMs), "completion callback called with channel 2");
-    Expect(recorder_events_,
-           [](const Notification& n) { return n.kind == Notification::Kind::kRec && n.a == 2 && n.b == 0; },
-           "end of recording on channel 2 notified");
+    Expect(
+        recorder_events_,
+        [](const Notification& n) { return n.kind == Notification::Kind::kRec && n.a == 2 && n.b == 0; },
+        "end of recording on channel 2 notified");
 
     recorder_events_.Forget();
     script_.Say("simulator: the camera on channel 1 goes off the network");
     recorder_sim_->model().DisconnectCamera(1);
-    Expect(recorder_events_,
-           [](const Notification& n) { return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == 2; },
-           "channel 1 notified as not connected");
+    Expect(
+        recorder_events_,
+        [](const Notification& n) { return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == 2; },
+        "channel 1 notified as not connected");
     recorder_events_.Forget();
     script_.Say("simulator: the camera on channel 1 comes back");
     recorder_sim_->model().ConnectCamera(1);
-    Expect(recorder_events_,
-           [](const Notification& n) { return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == 1; },
-           "channel 1 notified as connected again");
+    Expect(
+        recorder_events_,
+        [](const Notification& n) { return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == 1; },
+        "channel 1 notified as connected again");
 
     NotificationPrinter::Detach(recorder_);
     NotificationPrinter::Detach(camera_);

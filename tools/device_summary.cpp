@@ -68,10 +68,14 @@ bool ReadDeviceSummary(CKivara& device, DeviceSummary* summary, std::string* fai
 
 const char* CameraStatusName(long status) {
   switch (status) {
-    case 0: return "no camera";
-    case 1: return "connected";
-    case 2: return "not connected";
-    default: return "unknown";
+    case 0:
+      return "no camera";
+    case 1:
+      return "connected";
+    case 2:
+      return "not connected";
+    default:
+      return "unknown";
   }
 }
 

@@ -1,6 +1,5 @@
 // kivara info: log in, show the device and its cameras, log out.
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 

@@ -1,6 +1,5 @@
 // kivara: a command-line tool over the tarnlib public API.
 #include <CLI/CLI.hpp>
-
 #include <exception>
 #include <iostream>
 

@@ -11,30 +11,44 @@ namespace {
 
 std::string AlarmIndicationName(long indication) {
   switch (indication) {
-    case 0: return "no alarm";
-    case 1: return "alarm";
-    case 2: return "not reported by this device";
-    default: return "indication " + std::to_string(indication);
+    case 0:
+      return "no alarm";
+    case 1:
+      return "alarm";
+    case 2:
+      return "not reported by this device";
+    default:
+      return "indication " + std::to_string(indication);
   }
 }
 
 std::string OperationName(long status) {
   switch (status) {
-    case 0: return "none";
-    case 1: return "auto track";
-    case 2: return "auto pan";
-    case 9: return "preset sequence";
-    case 10: return "auto sort";
-    case 11: return "patrol";
-    default: return "status " + std::to_string(status);
+    case 0:
+      return "none";
+    case 1:
+      return "auto track";
+    case 2:
+      return "auto pan";
+    case 9:
+      return "preset sequence";
+    case 10:
+      return "auto sort";
+    case 11:
+      return "patrol";
+    default:
+      return "status " + std::to_string(status);
   }
 }
 
 std::string RecordingName(long status) {
   switch (status) {
-    case 0: return "not recording";
-    case 1: return "recording";
-    default: return "status " + std::to_string(status);
+    case 0:
+      return "not recording";
+    case 1:
+      return "recording";
+    default:
+      return "status " + std::to_string(status);
   }
 }
 
@@ -43,8 +57,7 @@ std::string RecordingName(long status) {
 std::string LocalTimestamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
   localtime_r(&seconds, &local);
   char text[64];
@@ -58,16 +71,14 @@ std::string Describe(const Notification& n) {
     case Notification::Kind::kError:
       return "error " + std::to_string(n.a) + ": " + Printable(n.text);
     case Notification::Kind::kDevice:
-      return "camera channel " + std::to_string(n.a) + ": " + CameraStatusName(n.b) + " (" + std::to_string(n.b) +
-             ")";
+      return "camera channel " + std::to_string(n.a) + ": " + CameraStatusName(n.b) + " (" + std::to_string(n.b) + ")";
     case Notification::Kind::kOperation:
       return "operation channel " + std::to_string(n.a) + ": " + OperationName(n.b);
     case Notification::Kind::kAlarm:
       return "alarm: " + AlarmIndicationName(n.c) + ", source " + std::to_string(n.a) + ", message " +
              std::to_string(n.b) + ", indication " + std::to_string(n.c) + ", device time " + Printable(n.text);
     case Notification::Kind::kRec:
-      return "recording channel " + std::to_string(n.a) + ": " + RecordingName(n.b) + " (" + std::to_string(n.b) +
-             ")";
+      return "recording channel " + std::to_string(n.a) + ": " + RecordingName(n.b) + " (" + std::to_string(n.b) + ")";
   }
   return {};
 }
@@ -99,8 +110,7 @@ long NotificationPrinter::OnError(long code, const char* text) {
   // stop the library's notifications until the next login.
   const long function_id = (-code % 100000) / 1000;
   if ((function_id == 30 || function_id == 28) && !stopped_.exchange(true)) {
-    out_.Write(LocalTimestamp() + "  " + prefix_ +
-               "the status polls failed: no notifications until a new login\n");
+    out_.Write(LocalTimestamp() + "  " + prefix_ + "the status polls failed: no notifications until a new login\n");
   }
   return 0;
 }

@@ -19,9 +19,9 @@ namespace tarn::tool {
 struct Notification {
   enum class Kind { kError, kDevice, kOperation, kAlarm, kRec };
   Kind kind;
-  long a = 0;  // error: code; device/operation/rec: channel; alarm: source
-  long b = 0;  // device/operation/rec: status; alarm: message
-  long c = 0;  // alarm: indication
+  long a = 0;        // error: code; device/operation/rec: channel; alarm: source
+  long b = 0;        // device/operation/rec: status; alarm: message
+  long c = 0;        // alarm: indication
   std::string text;  // error: message; alarm: device time
 };
 

@@ -1,7 +1,6 @@
 #include "tools/options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <array>
 #include <charconv>
 

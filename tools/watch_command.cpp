@@ -1,7 +1,6 @@
 // kivara watch: log in, print every notification as it arrives until SIGINT
 // or SIGTERM, log out.
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 
@@ -36,8 +35,8 @@ int RunWatch(const ConnectionOptions& options) {
   DeviceConnection connection;
   if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
 
-  out.Write(LocalTimestamp() + "  watching " + options.host + ":" + std::to_string(options.port) +
-                " (" + DeviceTypeName(params.param().DeviceType) + "); stop with Ctrl-C\n");
+  out.Write(LocalTimestamp() + "  watching " + options.host + ":" + std::to_string(options.port) + " (" +
+            DeviceTypeName(params.param().DeviceType) + "); stop with Ctrl-C\n");
   printer.Attach(connection.device());
   const int signo = stop.Wait();
   NotificationPrinter::Detach(connection.device());

@@ -29,8 +29,8 @@
 // Connection parameters. Texts are zero-terminated; they are copied by
 // SetParameter.
 struct KivaraNetworkParam {
-  long DeviceType;  // 0 Brisk, 1 Cobalt, 2 camera, 3 encoder, 4 Flint
-  long AccessType;  // 0 system proxy settings, 1 direct, 2 through ProxyName
+  long DeviceType;      // 0 Brisk, 1 Cobalt, 2 camera, 3 encoder, 4 Flint
+  long AccessType;      // 0 system proxy settings, 1 direct, 2 through ProxyName
   const char* HttpURL;  // host name or address of the device
   long HttpPort;
   long HttpTimeOut;  // seconds, 1 to 60
@@ -329,8 +329,7 @@ class KIVARA_API CKivara {
   long RecControl(KivaraRecCtlInfo info, int async, IAppDeviceCB* callback);
   long GetRecControlStatus(long channel, long* status);
 
-  long SearchOperation(KivaraSearchCtlInfo info, int async, IAppDeviceCB* callback,
-                       class CKivaraSearchResult* result);
+  long SearchOperation(KivaraSearchCtlInfo info, int async, IAppDeviceCB* callback, class CKivaraSearchResult* result);
   long SearchOperationEx(KivaraSearchCtlInfo info, int async, IAppDeviceCB* callback,
                          class CKivaraSearchResultEx* result);
   long VMDSearchOperationEx(KivaraVMDSearchCtlInfo info, int async, IAppDeviceCB* callback,

@@ -23,8 +23,8 @@ enum class AsyncKind { kCamOperation = 0, kAlarmOperation = 1, kRecControl = 2 }
 constexpr int kAsyncKinds = 3;
 
 struct AsyncRecord {
-  std::string path;          // the request; empty when there is nothing to send
-  int32_t values[3] = {};    // the caller's record members the worker needs
+  std::string path;        // the request; empty when there is nothing to send
+  int32_t values[3] = {};  // the caller's record members the worker needs
   int32_t forwarded_port = 0;
 
   // Owned by the lists.

@@ -12,8 +12,8 @@ bool TextAccepted(const char* text) {
   for (const char* p = text; *p != '\0'; ++p, ++length) {
     if (length >= 255) return false;
     const char c = *p;
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == ':';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
     if (!ok) return false;
   }
   return true;

@@ -20,11 +20,10 @@ uint32_t OpenChannel(HttpChannel& channel, const ConnectionParams& params) {
   return OpenChannel(channel, params, params.retry_count, params.retry_time);
 }
 
-uint32_t OpenChannel(HttpChannel& channel, const ConnectionParams& params, int32_t retry_count,
-                     int32_t retry_time) {
-  uint32_t detail = channel.SetParams(params.http_url.c_str(), params.http_port, params.http_timeout,
-                                      params.access_type, params.proxy_name.c_str(), params.proxy_port,
-                                      retry_count, retry_time);
+uint32_t OpenChannel(HttpChannel& channel, const ConnectionParams& params, int32_t retry_count, int32_t retry_time) {
+  uint32_t detail =
+      channel.SetParams(params.http_url.c_str(), params.http_port, params.http_timeout, params.access_type,
+                        params.proxy_name.c_str(), params.proxy_port, retry_count, retry_time);
   if (detail != 0) return detail;
   return channel.Open(params.user_name.c_str(), params.password.c_str());
 }
@@ -62,8 +61,7 @@ void CancelSlot::Rearm() {
   cancelled_ = false;
 }
 
-int32_t FetchPage(const ConnectionParams& params, const std::string& path, Fn fn, std::string* body,
-                  CancelSlot* slot) {
+int32_t FetchPage(const ConnectionParams& params, const std::string& path, Fn fn, std::string* body, CancelSlot* slot) {
   std::unique_ptr<HttpChannel> channel = NewChannel();
   if (!channel) return ErrorCodeOf(Lead::k1, Stage::k1, fn, 903);
   uint32_t detail = OpenChannel(*channel, params);

@@ -20,8 +20,7 @@ std::unique_ptr<HttpChannel> NewChannel();
 // SetParams with the session's parameters (retries as given), then Open with
 // its credentials. Returns the channel's detail.
 uint32_t OpenChannel(HttpChannel& channel, const ConnectionParams& params);
-uint32_t OpenChannel(HttpChannel& channel, const ConnectionParams& params, int32_t retry_count,
-                     int32_t retry_time);
+uint32_t OpenChannel(HttpChannel& channel, const ConnectionParams& params, int32_t retry_count, int32_t retry_time);
 
 // SetPath and Run; returns the channel's detail.
 uint32_t RunPath(HttpChannel& channel, const std::string& path);

@@ -8,7 +8,13 @@
 namespace tarn {
 
 DeviceSession::DeviceSession()
-    : async_(core_), info_(core_), health_(core_), operation_status_(core_), status_listener_(core_, info_), alarm_(core_, async_), rec_(core_, async_) {
+    : async_(core_),
+      info_(core_),
+      health_(core_),
+      operation_status_(core_),
+      status_listener_(core_, info_),
+      alarm_(core_, async_),
+      rec_(core_, async_) {
   // A thread that cannot be started is recorded as continuous camera control
   // records the same failure (901 with the function part of CamControl); the
   // session works on without that thread.

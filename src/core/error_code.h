@@ -7,8 +7,8 @@
 
 namespace tarn {
 
-constexpr uint32_t MakeErrorCode(uint32_t leading, uint32_t stage, uint32_t function_part,
-                                 uint32_t category, uint32_t number) {
+constexpr uint32_t MakeErrorCode(uint32_t leading, uint32_t stage, uint32_t function_part, uint32_t category,
+                                 uint32_t number) {
   return leading + stage + function_part + category + number + 30000000u;
 }
 

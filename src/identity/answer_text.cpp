@@ -20,8 +20,7 @@ void CopyUnterminated(std::string_view value, char* field, std::size_t size) {
 
 int32_t ParseDecimal(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() &&
-         (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
     ++i;
   }
   bool negative = false;

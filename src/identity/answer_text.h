@@ -11,9 +11,7 @@
 namespace tarn {
 
 // The body up to (not including) its first NUL byte.
-inline std::string_view AnswerText(std::string_view body) {
-  return body.substr(0, body.find('\0'));
-}
+inline std::string_view AnswerText(std::string_view body) { return body.substr(0, body.find('\0')); }
 
 inline std::string_view AnswerText(const char* body, std::size_t length) {
   if (body == nullptr) return {};

@@ -8,9 +8,7 @@ namespace {
 
 constexpr std::size_t kEncodedBytes = 32;
 
-std::string_view UpToNul(std::string_view s) {
-  return s.substr(0, s.find('\0'));
-}
+std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 }  // namespace
 

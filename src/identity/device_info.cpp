@@ -60,7 +60,8 @@ long DeviceInfoService::Identify(std::unique_ptr<HttpChannel>& channel, Fn fn, b
   fields.wide_aspect = found.wide_aspect;
   core_.SetIdentity(fields);
   if (result.detail != 0) {
-    return fail(ErrorCodeFromDigits(result.stage.leading, result.stage.stage, fn, static_cast<uint32_t>(result.detail)));
+    return fail(
+        ErrorCodeFromDigits(result.stage.leading, result.stage.stage, fn, static_cast<uint32_t>(result.detail)));
   }
   return 0;
 }
@@ -131,8 +132,7 @@ long DeviceInfoService::GetConnectedCamInfo(const char* mask, KivaraConnectedCam
 
   const int32_t device_type = core_.DeviceType();
   const bool recorder_form = device_type == kCobalt && fields.model_id >= 2 && fields.model_id <= 8;
-  const bool device_form =
-      device_type != kCobalt || fields.model_id == 12 || fields.model_id == 13;
+  const bool device_form = device_type != kCobalt || fields.model_id == 12 || fields.model_id == 13;
   const ConnectionParams params = core_.Params();
 
   if (device_form) {
@@ -155,8 +155,7 @@ long DeviceInfoService::GetConnectedCamInfo(const char* mask, KivaraConnectedCam
   std::string hdrinfo;
   // A fetch that the slot's owner cancelled is no failure of the device.
   auto failed = [&](int32_t code) { return slot != nullptr && slot->Cancelled() ? -1 : core_.Fail(code); };
-  if (int32_t code = FetchPage(params, Format(kHdrInfoUrl, TempValue()), kCamInfoFn, &hdrinfo, slot);
-      code != 0) {
+  if (int32_t code = FetchPage(params, Format(kHdrInfoUrl, TempValue()), kCamInfoFn, &hdrinfo, slot); code != 0) {
     return failed(code);
   }
   const bool detail_page = fields.model_class == 2 || fields.model_class == 5 || fields.model_class == 6;

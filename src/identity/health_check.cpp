@@ -100,7 +100,8 @@ void HealthCheck::Poll(HttpChannel& channel) {
   const StatusText status = ParseStatusText(body.data(), body.size());
   if (status.has_system_control_address) core_.SetSystemControlAddress(status.system_control_address);
   if (status.detail != 0) {
-    core_.Notify(ErrorCodeFromDigits(status.stage.leading, status.stage.stage, kFn, static_cast<uint32_t>(status.detail)));
+    core_.Notify(
+        ErrorCodeFromDigits(status.stage.leading, status.stage.stage, kFn, static_cast<uint32_t>(status.detail)));
   }
 }
 

@@ -36,15 +36,12 @@ EndMarkers EndMarkersFor(int32_t device_type) {
   }
 }
 
-IdentificationResult Fail(int detail, ErrorStage stage) {
-  return IdentificationResult{detail, stage};
-}
+IdentificationResult Fail(int detail, ErrorStage stage) { return IdentificationResult{detail, stage}; }
 
 // Value after `key` (one leading space skipped) up to `end`. Returns false
 // when the key is missing. Without the end marker the field stays empty;
 // a value longer than the field is cut to fit.
-bool ReadEntry(std::string_view text, std::string_view key,
-               std::string_view end, char* field, std::size_t size) {
+bool ReadEntry(std::string_view text, std::string_view key, std::string_view end, char* field, std::size_t size) {
   const std::size_t at = text.find(key);
   if (at == std::string_view::npos) return false;
   std::string_view rest = text.substr(at + key.size());
@@ -65,20 +62,16 @@ void ClearIdentification(DeviceIdentity& identity) {
   identity.model_class = 0;
 }
 
-IdentificationResult IdentifyFromPage(std::string_view page,
-                                      int32_t device_type,
-                                      DeviceIdentity& identity) {
+IdentificationResult IdentifyFromPage(std::string_view page, int32_t device_type, DeviceIdentity& identity) {
   ClearIdentification(identity);
   const std::string_view text = AnswerText(page);
   if (page.empty()) return Fail(639, kAnswerStage);
 
   const EndMarkers ends = EndMarkersFor(device_type);
-  if (!ReadEntry(text, "MAC=", ends.mac, identity.mac_address,
-                 sizeof identity.mac_address)) {
+  if (!ReadEntry(text, "MAC=", ends.mac, identity.mac_address, sizeof identity.mac_address)) {
     return Fail(999, kExceptionStage);
   }
-  if (!ReadEntry(text, "VERSION=", ends.version, identity.version,
-                 sizeof identity.version)) {
+  if (!ReadEntry(text, "VERSION=", ends.version, identity.version, sizeof identity.version)) {
     return Fail(999, kExceptionStage);
   }
 
@@ -90,11 +83,8 @@ IdentificationResult IdentifyFromPage(std::string_view page,
       // The prefix is the three characters before the text. A text that
       // starts closer than that to the beginning of the answer takes the
       // characters that do stand before it (none at the very start).
-      const std::size_t prefix = match.position < kModelPrefixLength
-                                     ? match.position
-                                     : kModelPrefixLength;
-      name = text.substr(match.position - prefix,
-                         prefix + std::strlen(match.row->text));
+      const std::size_t prefix = match.position < kModelPrefixLength ? match.position : kModelPrefixLength;
+      name = text.substr(match.position - prefix, prefix + std::strlen(match.row->text));
     }
     CopyTerminated(name, identity.model_name, sizeof identity.model_name);
   } else {
@@ -104,15 +94,13 @@ IdentificationResult IdentifyFromPage(std::string_view page,
     const std::size_t stop = rest.find(kCrLf);
     // No CR LF after it: the name stays empty. Longer names are cut.
     if (stop != std::string_view::npos) {
-      CopyTerminated(rest.substr(0, stop), identity.model_name,
-                     sizeof identity.model_name);
+      CopyTerminated(rest.substr(0, stop), identity.model_name, sizeof identity.model_name);
     }
     identity.model_id = kModelIdNotIdentified;
     identity.model_class = kModelClassNotIdentified;
   }
 
-  if (const auto implied = ImpliedDeviceType(identity.model_class);
-      implied.has_value() && *implied != device_type) {
+  if (const auto implied = ImpliedDeviceType(identity.model_class); implied.has_value() && *implied != device_type) {
     return Fail(615, kAnswerStage);
   }
 

@@ -37,9 +37,7 @@ void ClearIdentification(DeviceIdentity& identity);
 // ratio=. On failure `identity` keeps what was filled before it. An empty
 // page gives 639 with nothing but the clearing done (during Login that is no
 // failure; the caller decides).
-IdentificationResult IdentifyFromPage(std::string_view page,
-                                      int32_t device_type,
-                                      DeviceIdentity& identity);
+IdentificationResult IdentifyFromPage(std::string_view page, int32_t device_type, DeviceIdentity& identity);
 
 }  // namespace tarn
 

@@ -7,9 +7,7 @@
 
 namespace tarn {
 
-std::optional<std::string_view> FindChannelEntry(std::string_view page,
-                                                 std::string_view prefix,
-                                                 int32_t channel,
+std::optional<std::string_view> FindChannelEntry(std::string_view page, std::string_view prefix, int32_t channel,
                                                  std::size_t max_length) {
   page = AnswerText(page);
   char number[16];
@@ -25,20 +23,16 @@ std::optional<std::string_view> FindChannelEntry(std::string_view page,
   return rest.substr(0, end < max_length ? end : max_length);
 }
 
-ChannelRead ReadChannelTitle(std::string_view hdrinfo, int32_t channel,
-                             char (&title)[kCamTitleSize]) {
-  const auto value =
-      FindChannelEntry(hdrinfo, "CAM_TITLE_", channel, kCamTitleSize);
+ChannelRead ReadChannelTitle(std::string_view hdrinfo, int32_t channel, char (&title)[kCamTitleSize]) {
+  const auto value = FindChannelEntry(hdrinfo, "CAM_TITLE_", channel, kCamTitleSize);
   if (!value) return ChannelRead{kDetailMissingEntry, false};
   // An empty title (CR LF right after the key) leaves the field empty.
   CopyUnterminated(*value, title, kCamTitleSize);
   return ChannelRead{};
 }
 
-ChannelRead ReadChannelModel(std::string_view hdrinfo, int32_t channel,
-                             char (&model)[kCamModelSize], int32_t& status) {
-  const auto value =
-      FindChannelEntry(hdrinfo, "CAM_MODEL_", channel, kCamModelSize);
+ChannelRead ReadChannelModel(std::string_view hdrinfo, int32_t channel, char (&model)[kCamModelSize], int32_t& status) {
+  const auto value = FindChannelEntry(hdrinfo, "CAM_MODEL_", channel, kCamModelSize);
   if (!value) return ChannelRead{kDetailMissingEntry, false};
   CopyUnterminated(*value, model, kCamModelSize);
   if (value->starts_with("--")) {
@@ -48,11 +42,9 @@ ChannelRead ReadChannelModel(std::string_view hdrinfo, int32_t channel,
   return ChannelRead{};
 }
 
-ChannelRead ReadChannelAddress(std::string_view hdrinfo,
-                               std::string_view network_page, int32_t channel,
+ChannelRead ReadChannelAddress(std::string_view hdrinfo, std::string_view network_page, int32_t channel,
                                int32_t& status) {
-  const auto value =
-      FindChannelEntry(hdrinfo, "CAM_ADD_", channel, kCamAddressLength);
+  const auto value = FindChannelEntry(hdrinfo, "CAM_ADD_", channel, kCamAddressLength);
   if (!value) return ChannelRead{kDetailMissingEntry, false};
   if (value->empty()) {
     status = kCamStatusNone;
@@ -63,9 +55,8 @@ ChannelRead ReadChannelAddress(std::string_view hdrinfo,
   quoted += '"';
   quoted += *value;
   quoted += '"';
-  status = AnswerText(network_page).find(quoted) != std::string_view::npos
-               ? kCamStatusConnected
-               : kCamStatusNotConnected;
+  status =
+      AnswerText(network_page).find(quoted) != std::string_view::npos ? kCamStatusConnected : kCamStatusNotConnected;
   return ChannelRead{};
 }
 

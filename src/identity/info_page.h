@@ -31,26 +31,21 @@ struct ChannelRead {
 
 // Value of the entry `<prefix><channel as %02d>CH=` up to the next CR LF, cut
 // to `max_length` characters; nothing when the key or the CR LF is missing.
-std::optional<std::string_view> FindChannelEntry(std::string_view page,
-                                                 std::string_view prefix,
-                                                 int32_t channel,
+std::optional<std::string_view> FindChannelEntry(std::string_view page, std::string_view prefix, int32_t channel,
                                                  std::size_t max_length);
 
 // The title into `title` (cut to 64 characters, no terminator when it fills
 // the field, the rest zero-filled otherwise).
-ChannelRead ReadChannelTitle(std::string_view hdrinfo, int32_t channel,
-                             char (&title)[kCamTitleSize]);
+ChannelRead ReadChannelTitle(std::string_view hdrinfo, int32_t channel, char (&title)[kCamTitleSize]);
 
 // The model text into `model` (as the title, 16 characters). A text that
 // begins with "--" means no camera: status 0 and no_camera.
-ChannelRead ReadChannelModel(std::string_view hdrinfo, int32_t channel,
-                             char (&model)[kCamModelSize], int32_t& status);
+ChannelRead ReadChannelModel(std::string_view hdrinfo, int32_t channel, char (&model)[kCamModelSize], int32_t& status);
 
 // The channel's camera address (cut to 16 characters): empty gives status 0
 // and no_camera; otherwise status 1 when the address stands in double quotes
 // in `network_page`, else 2.
-ChannelRead ReadChannelAddress(std::string_view hdrinfo,
-                               std::string_view network_page, int32_t channel,
+ChannelRead ReadChannelAddress(std::string_view hdrinfo, std::string_view network_page, int32_t channel,
                                int32_t& status);
 
 }  // namespace tarn

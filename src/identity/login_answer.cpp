@@ -61,9 +61,8 @@ LoginAnswer UidAfter(std::string_view answer, std::size_t marker) {
 
 int LoginErrorDetail(std::string_view code, bool second_answer) {
   static constexpr std::pair<std::string_view, int> kCodes[] = {
-      {"01", 624}, {"02", 603}, {"03", 625}, {"04", 626}, {"06", 627},
-      {"07", 628}, {"09", 629}, {"10", 630}, {"11", 631}, {"12", 632},
-      {"13", 633}, {"14", 634}, {"15", 635}, {"16", 636},
+      {"01", 624}, {"02", 603}, {"03", 625}, {"04", 626}, {"06", 627}, {"07", 628}, {"09", 629},
+      {"10", 630}, {"11", 631}, {"12", 632}, {"13", 633}, {"14", 634}, {"15", 635}, {"16", 636},
   };
   for (const auto& [text, detail] : kCodes) {
     if (code == text) return detail;
@@ -74,9 +73,8 @@ int LoginErrorDetail(std::string_view code, bool second_answer) {
 
 bool IsSafeSessionText(std::string_view text) {
   for (char c : text) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                    (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                    c == ':';
+    const bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
     if (!ok) return false;
   }
   return true;
@@ -84,8 +82,7 @@ bool IsSafeSessionText(std::string_view text) {
 
 LoginAnswer ExamineFirstLoginAnswer(std::string_view answer) {
   answer = AnswerText(answer);
-  if (const std::size_t at = answer.find(kErrorMarker);
-      at != std::string_view::npos) {
+  if (const std::size_t at = answer.find(kErrorMarker); at != std::string_view::npos) {
     // An unlisted code is no refusal here; the later tests decide.
     if (const int detail = LoginErrorDetail(ErrorCodeAfter(answer, at), false)) {
       return Failed(detail, kRefused);
@@ -94,12 +91,10 @@ LoginAnswer ExamineFirstLoginAnswer(std::string_view answer) {
   if (answer.find(kLoginErrorMarker) != std::string_view::npos) {
     return Failed(kDetailLoginError, kRefused);
   }
-  if (const std::size_t at = answer.find(kUidMarker);
-      at != std::string_view::npos) {
+  if (const std::size_t at = answer.find(kUidMarker); at != std::string_view::npos) {
     return UidAfter(answer, at);
   }
-  if (const std::size_t at = answer.find(kKeyMarker);
-      at != std::string_view::npos) {
+  if (const std::size_t at = answer.find(kKeyMarker); at != std::string_view::npos) {
     const std::size_t begin = at + kKeyMarker.size();
     const std::size_t end = answer.find('"', begin);
     if (end == std::string_view::npos) {
@@ -118,16 +113,14 @@ LoginAnswer ExamineFirstLoginAnswer(std::string_view answer) {
 
 LoginAnswer ExamineSecondLoginAnswer(std::string_view answer) {
   answer = AnswerText(answer);
-  if (const std::size_t at = answer.find(kErrorMarker);
-      at != std::string_view::npos) {
+  if (const std::size_t at = answer.find(kErrorMarker); at != std::string_view::npos) {
     const int detail = LoginErrorDetail(ErrorCodeAfter(answer, at), true);
     return Failed(detail != 0 ? detail : kDetailLoginError, kRefused);
   }
   if (answer.find(kLoginErrorMarker) != std::string_view::npos) {
     return Failed(kDetailLoginError, kRefused);
   }
-  if (const std::size_t at = answer.find(kUidMarker);
-      at != std::string_view::npos) {
+  if (const std::size_t at = answer.find(kUidMarker); at != std::string_view::npos) {
     return UidAfter(answer, at);
   }
   return Failed(kDetailMalformed, kMalformed);

@@ -58,8 +58,7 @@ std::optional<int32_t> ImpliedDeviceType(int32_t model_class);
 
 // ChannelCount of a model: from ModelClass, for 999 from the DeviceType;
 // any other class (or an unknown DeviceType with 999) keeps `current`.
-int32_t DeriveChannelCount(int32_t model_class, int32_t device_type,
-                           int32_t current);
+int32_t DeriveChannelCount(int32_t model_class, int32_t device_type, int32_t current);
 
 // ModelId of a camera behind a Cobalt recorder from the channel's model text:
 // the first channel-table row whose text occurs in it ("--" gives 998);

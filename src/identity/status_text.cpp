@@ -14,15 +14,13 @@ constexpr std::size_t kMaxAddressValueLength = kSystemControlAddressSize - 2;
 constexpr std::string_view kAddressKey = "SYSPSDADDR:";
 
 // The rest of `line` after `key`, or nothing when the line lacks the key.
-std::optional<std::string_view> AfterKey(std::string_view line,
-                                         std::string_view key) {
+std::optional<std::string_view> AfterKey(std::string_view line, std::string_view key) {
   const std::size_t at = line.find(key);
   if (at == std::string_view::npos) return std::nullopt;
   return line.substr(at + key.size());
 }
 
-void ReadInteger(std::string_view line, std::string_view key,
-                 std::optional<int32_t>& out) {
+void ReadInteger(std::string_view line, std::string_view key, std::optional<int32_t>& out) {
   if (const auto value = AfterKey(line, key)) {
     out = ParseDecimal(value->substr(0, kMaxValueLength));
   }
@@ -50,8 +48,7 @@ StatusText ParseStatusText(const char* body, std::size_t length) {
     if (const auto value = AfterKey(line, kAddressKey)) {
       result.has_system_control_address = true;
       result.system_control_address[0] = '0';
-      CopyTerminated(value->substr(0, kMaxAddressValueLength),
-                     result.system_control_address + 1,
+      CopyTerminated(value->substr(0, kMaxAddressValueLength), result.system_control_address + 1,
                      kSystemControlAddressSize - 1);
     }
     ReadInteger(line, "PLAYSTATUS:", result.play_status);

@@ -59,8 +59,7 @@ size_t OnHeader(char* bytes, size_t size, size_t count, void* context) {
 }
 
 // Applies the options of one exchange; false when any of them is refused.
-bool Configure(CURL* easy, const HttpRequest& request, const std::string& url, curl_slist* headers,
-               BodySink* sink) {
+bool Configure(CURL* easy, const HttpRequest& request, const std::string& url, curl_slist* headers, BodySink* sink) {
   bool ok = true;
   auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
   set(curl_easy_setopt(easy, CURLOPT_URL, url.c_str()));

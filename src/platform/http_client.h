@@ -25,7 +25,7 @@ enum HttpAccess : int {
 struct HttpRequest {
   std::string host;  // name or address; an IPv6 literal may come without brackets
   int port = 80;
-  std::string target;  // path and query, sent as given (unsafe bytes are percent-encoded)
+  std::string target;      // path and query, sent as given (unsafe bytes are percent-encoded)
   int timeout_ms = 10000;  // bounds connect, send, wait and read together
   int access = kHttpAccessSystem;
   std::string proxy_host;

@@ -21,7 +21,7 @@ bool Thread::Start(std::function<void()> body, std::size_t stack_bytes) {
   body_ = std::move(body);
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
-  // Sanitizer builds need far more stack than a plain build.
+    // Sanitizer builds need far more stack than a plain build.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   stack_bytes *= 8;
 #elif defined(__has_feature)

@@ -108,18 +108,20 @@ bool StatusListener::PollRecorder() {
   }
 
   const int32_t channels = core_.Identity().channel_count;
-  listeners.rec_ctrl_status.CallIf([] { return true; }, [&](IKivaraListener* l) {
-    for (int32_t channel = 1; channel <= channels && channel < kChannelSlots; ++channel) {
-      const StatusValue found = FindStatusValue(as_status, Format("REC_%02dCH", channel), StatusSeparator::kEquals);
-      // A channel whose key is missing is left as last reported.
-      if (found.detail != 0) continue;
-      const int32_t status = ReadStatusInteger(found.value);
-      if (status != core_.rec_status[channel].load() && core_.Notifying()) {
-        l->OnRecCtrlStatus(channel, status);
-        core_.rec_status[channel].store(status);
-      }
-    }
-  });
+  listeners.rec_ctrl_status.CallIf(
+      [] { return true; },
+      [&](IKivaraListener* l) {
+        for (int32_t channel = 1; channel <= channels && channel < kChannelSlots; ++channel) {
+          const StatusValue found = FindStatusValue(as_status, Format("REC_%02dCH", channel), StatusSeparator::kEquals);
+          // A channel whose key is missing is left as last reported.
+          if (found.detail != 0) continue;
+          const int32_t status = ReadStatusInteger(found.value);
+          if (status != core_.rec_status[channel].load() && core_.Notifying()) {
+            l->OnRecCtrlStatus(channel, status);
+            core_.rec_status[channel].store(status);
+          }
+        }
+      });
   return true;
 }
 

@@ -6,8 +6,7 @@
 
 namespace tarn {
 
-StatusValue FindStatusValue(std::string_view text, std::string_view key,
-                            StatusSeparator separator) {
+StatusValue FindStatusValue(std::string_view text, std::string_view key, StatusSeparator separator) {
   constexpr StatusValue kNotFound{709, {}};
   text = AnswerText(text);
   if (key.empty()) return kNotFound;
@@ -21,14 +20,11 @@ StatusValue FindStatusValue(std::string_view text, std::string_view key,
   return StatusValue{0, text.substr(sep_at + 1, end - sep_at - 1)};
 }
 
-int32_t ReadStatusInteger(std::string_view value) {
-  return ParseDecimal(value);
-}
+int32_t ReadStatusInteger(std::string_view value) { return ParseDecimal(value); }
 
 std::string DeviceTimeText(std::string_view as_status) {
   as_status = AnswerText(as_status);
-  static constexpr std::string_view kKeys[6] = {"YY=", "MM=", "DD=",
-                                                "HH=", "MM=", "SS="};
+  static constexpr std::string_view kKeys[6] = {"YY=", "MM=", "DD=", "HH=", "MM=", "SS="};
   std::string parts[6];
   std::size_t pos = 0;
   for (int i = 0; i < 6; ++i) {
@@ -36,8 +32,7 @@ std::string DeviceTimeText(std::string_view as_status) {
     // that field; the next key is then searched from the same place, so
     // one missing entry does not lose the ones after it.
     const std::size_t at = as_status.find(kKeys[i], pos);
-    if (at == std::string_view::npos ||
-        at + kKeys[i].size() + 2 > as_status.size()) {
+    if (at == std::string_view::npos || at + kKeys[i].size() + 2 > as_status.size()) {
       parts[i] = "00";
       continue;
     }
@@ -45,15 +40,13 @@ std::string DeviceTimeText(std::string_view as_status) {
     parts[i] = std::string(as_status.substr(value_at, 2));
     pos = value_at;
   }
-  return "20" + parts[0] + "/" + parts[1] + "/" + parts[2] + " " + parts[3] +
-         ":" + parts[4] + ":" + parts[5];
+  return "20" + parts[0] + "/" + parts[1] + "/" + parts[2] + " " + parts[3] + ":" + parts[4] + ":" + parts[5];
 }
 
 std::string PcTimeText(const CalendarTime& t) {
   // 20 characters with the two blanks, more for odd years: sized generously.
   char text[96];
-  std::snprintf(text, sizeof text, "%d/%02d/%02d  %02d:%02d:%02d", t.year,
-                t.month, t.day, t.hour, t.minute, t.second);
+  std::snprintf(text, sizeof text, "%d/%02d/%02d  %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return text;
 }
 

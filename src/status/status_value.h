@@ -23,8 +23,7 @@ struct StatusValue {
 // From the first occurrence of `key`, the first separator after it, and the
 // first CR LF after that: the value is what lies strictly between separator
 // and CR LF. Key, separator or CR LF missing gives 709.
-StatusValue FindStatusValue(std::string_view text, std::string_view key,
-                            StatusSeparator separator);
+StatusValue FindStatusValue(std::string_view text, std::string_view key, StatusSeparator separator);
 
 // The value read as a signed decimal (white space, one sign, digits up to the
 // first non-digit, none gives 0; saturates at the 32-bit limits).

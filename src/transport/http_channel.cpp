@@ -120,9 +120,9 @@ HttpChannel::~HttpChannel() {
   delete impl_;
 }
 
-uint32_t HttpChannel::SetParams(const char* host, int32_t port, int32_t timeout_seconds,
-                                int32_t access_type, const char* proxy_host, int32_t proxy_port,
-                                int32_t retry_count, int32_t retry_pause_seconds) {
+uint32_t HttpChannel::SetParams(const char* host, int32_t port, int32_t timeout_seconds, int32_t access_type,
+                                const char* proxy_host, int32_t proxy_port, int32_t retry_count,
+                                int32_t retry_pause_seconds) {
   Impl& c = *impl_;
   if (c.opened) return kNotAllowed;
   StoreIfFits(host, kMaxHostLength, &c.request.host);

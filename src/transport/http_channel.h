@@ -24,8 +24,7 @@ class HttpChannel {
   HttpChannel& operator=(const HttpChannel&) = delete;
 
   uint32_t SetParams(const char* host, int32_t port, int32_t timeout_seconds, int32_t access_type,
-                     const char* proxy_host, int32_t proxy_port, int32_t retry_count,
-                     int32_t retry_pause_seconds);
+                     const char* proxy_host, int32_t proxy_port, int32_t retry_count, int32_t retry_pause_seconds);
   uint32_t SetPath(const char* path);
   uint32_t Open(const char* user_name, const char* password);
   uint32_t Run();

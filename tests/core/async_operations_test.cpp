@@ -25,12 +25,13 @@ class CountingCallback : public IAppDeviceCB {
   std::atomic<int> calls{0};
 };
 
-long RunAlarm(AsyncOperations& async, IAppDeviceCB* cb, const std::string& path,
-              AsyncOperations::Complete complete = [](IAppDeviceCB* c, const AsyncRecord&) { c->OnAlarmOperation(); }) {
+long RunAlarm(
+    AsyncOperations& async, IAppDeviceCB* cb, const std::string& path,
+    AsyncOperations::Complete complete = [](IAppDeviceCB* c, const AsyncRecord&) { c->OnAlarmOperation(); }) {
   auto record = std::make_unique<AsyncRecord>();
   record->path = path;
-  return async.Run(AsyncKind::kAlarmOperation, Fn::kAlarmOperation, CallbackKind::kAlarmOperation, std::move(record),
-                   1, cb, std::move(complete));
+  return async.Run(AsyncKind::kAlarmOperation, Fn::kAlarmOperation, CallbackKind::kAlarmOperation, std::move(record), 1,
+                   cb, std::move(complete));
 }
 
 class AsyncStopTest : public ::testing::Test {

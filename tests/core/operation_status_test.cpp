@@ -24,9 +24,9 @@ TEST(OperationStatusTest, OnlyChangesAreDelivered) {
   session.SetOnOperationStatusListener(&listener);
   LogInWithoutDevice(session);
   session.ReportOperationStatus(3, 2);
-  session.ReportOperationStatus(3, 2);  // no change
-  session.ReportOperationStatus(3, 0);  // a change back
-  session.ReportOperationStatus(5, 0);  // equal to the initial 0
+  session.ReportOperationStatus(3, 2);   // no change
+  session.ReportOperationStatus(3, 0);   // a change back
+  session.ReportOperationStatus(5, 0);   // equal to the initial 0
   session.ReportOperationStatus(70, 1);  // no such channel
   ASSERT_TRUE(listener.WaitFor("operation", 2, 2000));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -21,12 +21,16 @@ using testing::LastErrorOf;
 using testing::RecordingListener;
 
 const char* const kLongText =
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaa"
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaa"
     "aaaaaaaaaaaaaa";  // 256 characters
 const char* const kMaxText =
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaa"
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaa"
     "aaaaaaaaaaaaa";  // 255 characters
 
 TEST(SessionTest, NewSessionHasNoErrorAndUidMinusOne) {
@@ -78,15 +82,19 @@ const ParamCase kParamCases[] = {
     {"password with ampersand", [](KivaraNetworkParam& p) { p.Password = "a&b"; }, 211},
     {"health check 2", [](KivaraNetworkParam& p) { p.lHealthCheck = 2; }, 212},
     // The first failing member in record order wins.
-    {"several bad", [](KivaraNetworkParam& p) {
+    {"several bad",
+     [](KivaraNetworkParam& p) {
        p.HttpTimeOut = 0;
        p.RetryCount = 999;
        p.UserName = " ";
-     }, 205},
-    {"type and health check bad", [](KivaraNetworkParam& p) {
+     },
+     205},
+    {"type and health check bad",
+     [](KivaraNetworkParam& p) {
        p.DeviceType = 9;
        p.lHealthCheck = 9;
-     }, 201},
+     },
+     201},
 };
 
 TEST(SessionTest, SetParameterChecksEveryMemberInOrder) {

@@ -56,10 +56,8 @@ struct FamilyCase {
 
 TEST(SimulatedDevicesTest, LoginInformationAndLogoutForEveryFamily) {
   const FamilyCase cases[] = {
-      {sim::Family::kBrisk, "BRK-1650H", 0, "BRK-1650H", 16},
-      {sim::Family::kCobalt, "CBT-6407", 7, "CBT-6407", 64},
-      {sim::Family::kFlint, "FLT-1610", 10, "FLT-1610", 16},
-      {sim::Family::kCamera, "CM-104", 100, "KV-CM-104", 1},
+      {sim::Family::kBrisk, "BRK-1650H", 0, "BRK-1650H", 16}, {sim::Family::kCobalt, "CBT-6407", 7, "CBT-6407", 64},
+      {sim::Family::kFlint, "FLT-1610", 10, "FLT-1610", 16},  {sim::Family::kCamera, "CM-104", 100, "KV-CM-104", 1},
       {sim::Family::kEncoder, "EN-202", 200, "KV-EN-202", 4},
   };
   for (const FamilyCase& c : cases) {
@@ -68,8 +66,8 @@ TEST(SimulatedDevicesTest, LoginInformationAndLogoutForEveryFamily) {
     CKivara kivara;
     ASSERT_EQ(kivara.SetParameter(ParamsFor(device)), 0);
     ASSERT_EQ(kivara.Login(), 0) << LastErrorOf(kivara).text;
-    const bool recorder = c.family == sim::Family::kBrisk || c.family == sim::Family::kCobalt ||
-                          c.family == sim::Family::kFlint;
+    const bool recorder =
+        c.family == sim::Family::kBrisk || c.family == sim::Family::kCobalt || c.family == sim::Family::kFlint;
     std::vector<std::string> targets = Targets(device);
     ASSERT_FALSE(targets.empty());
     if (recorder) {

@@ -9,10 +9,8 @@ namespace {
 
 TEST(EncodeCredential, KnownValues) {
   // Worked out by hand from the encoding steps.
-  EXPECT_EQ(EncodeCredential("a", "b"),
-            "a161a161a161a161a161a161a161a161a161a161a161a161a161a161a161a161");
-  EXPECT_EQ(EncodeCredential("admin", "Ab3.xZ"),
-            "ed65f87dcfb3ef530ff32f934f336fd38f73af13cfb3ef530ff32f934f336fd3");
+  EXPECT_EQ(EncodeCredential("a", "b"), "a161a161a161a161a161a161a161a161a161a161a161a161a161a161a161a161");
+  EXPECT_EQ(EncodeCredential("admin", "Ab3.xZ"), "ed65f87dcfb3ef530ff32f934f336fd38f73af13cfb3ef530ff32f934f336fd3");
   EXPECT_EQ(EncodeCredential(std::string(40, 'x'), "k1"),
             "68f018600850b840a83058a04890f880e87098e088d038c028b0d820c8107800");
 }
@@ -25,8 +23,7 @@ TEST(EncodeCredential, EmptyTextOrKeyGivesEmptyOutput) {
 }
 
 TEST(EncodeCredential, AlwaysSixtyFourLowercaseHexDigits) {
-  const std::string texts[] = {"u", "user", std::string(32, '\xff'),
-                               std::string(100, 'p'), "\x01\x80 !~"};
+  const std::string texts[] = {"u", "user", std::string(32, '\xff'), std::string(100, 'p'), "\x01\x80 !~"};
   const std::string keys[] = {"k", "0123456789ABCDE", "\xff\xfe", "Zz"};
   for (const std::string& text : texts) {
     for (const std::string& key : keys) {

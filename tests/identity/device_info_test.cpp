@@ -16,8 +16,8 @@ std::string Hdrinfo(int channels, const char* const* models, const char* const* 
   std::string page;
   char line[128];
   for (int ch = 1; ch <= channels; ++ch) {
-    std::snprintf(line, sizeof(line), "CAM_TITLE_%02dCH=Gate %d\r\nCAM_MODEL_%02dCH=%s\r\nCAM_ADD_%02dCH=%s\r\n", ch, ch,
-                  ch, models[ch - 1], ch, addresses[ch - 1]);
+    std::snprintf(line, sizeof(line), "CAM_TITLE_%02dCH=Gate %d\r\nCAM_MODEL_%02dCH=%s\r\nCAM_ADD_%02dCH=%s\r\n", ch,
+                  ch, ch, models[ch - 1], ch, addresses[ch - 1]);
     page += line;
   }
   return page;
@@ -79,10 +79,11 @@ TEST(ConnectedCamInfoTest, MaskRules) {
 
 TEST(ConnectedCamInfoTest, CobaltReadsItsChannelPages) {
   ScriptedRecorder device(1, "CBT-1603");  // 16 channels, network page netinfo.html
-  const char* models[16] = {"CM-10x", "--", "CM-104", "", "CM-109*", "EN-202", "CM-10", "CM-10x",
-                            "CM-10x", "CM-10x", "CM-10x", "CM-10x", "CM-10x", "CM-10x", "CM-10x", "CM-10x"};
+  const char* models[16] = {"CM-10x", "--",     "CM-104", "",       "CM-109*", "EN-202", "CM-10",  "CM-10x",
+                            "CM-10x", "CM-10x", "CM-10x", "CM-10x", "CM-10x",  "CM-10x", "CM-10x", "CM-10x"};
   const char* addresses[16] = {"192.0.2.11", "", "192.0.2.13", "192.0.2.14", "192.0.2.15", "", "192.0.2.17",
-                               "192.0.2.18", "", "", "", "", "", "", "", ""};
+                               "192.0.2.18", "", "",           "",           "",           "", "",
+                               "",           ""};
   device.Change([&](auto& p) {
     p.hdrinfo = Hdrinfo(16, models, addresses);
     // Channel 1's camera is listed in quotes; channel 3's address only without them.

@@ -15,7 +15,9 @@ const std::string kHdrinfo =
     "CAM_TITLE_02CH=\r\n"
     "CAM_MODEL_02CH=--\r\n"
     "CAM_ADD_02CH=\r\n"
-    "CAM_TITLE_03CH=" + std::string(70, 't') + "\r\n"
+    "CAM_TITLE_03CH=" +
+    std::string(70, 't') +
+    "\r\n"
     "CAM_MODEL_03CH=0123456789abcdefXYZ\r\n"
     "CAM_ADD_03CH=192.168.0.13\r\n"
     "CAM_TITLE_12CH=Twelve\r\n"
@@ -23,8 +25,7 @@ const std::string kHdrinfo =
     "CAM_ADD_04CH=10.0.0.1234567890123\r\n"
     "CAM_TITLE_05CH=no line end";
 
-const std::string kNetwork =
-    "<td>\"192.168.0.11\"</td><td>192.168.0.13</td><td>\"10.0.0.123456789\"";
+const std::string kNetwork = "<td>\"192.168.0.11\"</td><td>192.168.0.13</td><td>\"10.0.0.123456789\"";
 
 TEST(InfoPage, FindChannelEntry) {
   struct Case {
@@ -34,12 +35,10 @@ TEST(InfoPage, FindChannelEntry) {
     const char* value;  // null: missing
   };
   const Case cases[] = {
-      {"CAM_TITLE_", 1, 64, "Front door"},
-      {"CAM_TITLE_", 12, 64, "Twelve"},
-      {"CAM_TITLE_", 2, 64, ""},
-      {"CAM_MODEL_", 3, 16, "0123456789abcdef"},
-      {"CAM_TITLE_", 5, 64, nullptr},   // no CR LF before the end
-      {"CAM_TITLE_", 4, 64, nullptr},   // no key
+      {"CAM_TITLE_", 1, 64, "Front door"}, {"CAM_TITLE_", 12, 64, "Twelve"},
+      {"CAM_TITLE_", 2, 64, ""},           {"CAM_MODEL_", 3, 16, "0123456789abcdef"},
+      {"CAM_TITLE_", 5, 64, nullptr},  // no CR LF before the end
+      {"CAM_TITLE_", 4, 64, nullptr},  // no key
       {"CAM_TITLE_", 64, 64, nullptr},
   };
   for (const Case& c : cases) {
@@ -96,9 +95,7 @@ TEST(InfoPage, ModelReader) {
   EXPECT_EQ(std::string(model, kCamModelSize), "0123456789abcdef");
 
   EXPECT_EQ(ReadChannelModel(kHdrinfo, 9, model, status).detail, 709);
-  EXPECT_TRUE(ReadChannelModel("CAM_MODEL_07CH=--unplugged\r\n", 7, model,
-                               status)
-                  .no_camera);
+  EXPECT_TRUE(ReadChannelModel("CAM_MODEL_07CH=--unplugged\r\n", 7, model, status).no_camera);
 }
 
 TEST(InfoPage, AddressReader) {

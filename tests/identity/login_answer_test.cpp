@@ -28,9 +28,8 @@ void Check(const Expect& e, const LoginAnswer& got) {
 
 TEST(LoginAnswer, ErrorCodeTable) {
   const std::pair<const char*, int> listed[] = {
-      {"01", 624}, {"02", 603}, {"03", 625}, {"04", 626}, {"06", 627},
-      {"07", 628}, {"09", 629}, {"10", 630}, {"11", 631}, {"12", 632},
-      {"13", 633}, {"14", 634}, {"15", 635}, {"16", 636},
+      {"01", 624}, {"02", 603}, {"03", 625}, {"04", 626}, {"06", 627}, {"07", 628}, {"09", 629},
+      {"10", 630}, {"11", 631}, {"12", 632}, {"13", 633}, {"14", 634}, {"15", 635}, {"16", 636},
   };
   for (const auto& [code, detail] : listed) {
     EXPECT_EQ(LoginErrorDetail(code, false), detail) << code;
@@ -56,14 +55,12 @@ TEST(LoginAnswer, FirstAnswer) {
       {"QT84_ERR=05 strKey = \"k9\"", LoginOutcome::kKey, 0, {}, "k9"},
       {"QT84_ERR=\"", LoginOutcome::kFailed, 602, kMalformed, ""},
       // A UID right away: exactly the text up to the first "&".
-      {"<a href=\"/cgi-bin/x.cgi?UID=12:ab.C-9&TEMP=1\">",
-       LoginOutcome::kUid, 0, {}, "12:ab.C-9"},
+      {"<a href=\"/cgi-bin/x.cgi?UID=12:ab.C-9&TEMP=1\">", LoginOutcome::kUid, 0, {}, "12:ab.C-9"},
       {"?UID=0123456789abcdef&", LoginOutcome::kUid, 0, {}, "0123456789abcdef"},
       // "?UID=" comes before the key.
       {"strKey = \"K\" ?UID=7&", LoginOutcome::kUid, 0, {}, "7"},
       {"var strKey = \"Ab3.xZ\";", LoginOutcome::kKey, 0, {}, "Ab3.xZ"},
-      {"strKey = \"123456789012345\"", LoginOutcome::kKey, 0, {},
-       "123456789012345"},
+      {"strKey = \"123456789012345\"", LoginOutcome::kKey, 0, {}, "123456789012345"},
       {"strKey = \"\"", LoginOutcome::kKey, 0, {}, ""},
       // Malformed answers.
       {"", LoginOutcome::kFailed, 602, kMalformed, ""},
@@ -79,8 +76,7 @@ TEST(LoginAnswer, FirstAnswer) {
       {"?UID=a b&", LoginOutcome::kFailed, 602, kMalformed, ""},
       {"?UID=a%26b&", LoginOutcome::kFailed, 602, kMalformed, ""},
       {"?UID=a\r\nX: y&", LoginOutcome::kFailed, 602, kMalformed, ""},
-      {"strKey = \"1234567890123456\"", LoginOutcome::kFailed, 602, kMalformed,
-       ""},
+      {"strKey = \"1234567890123456\"", LoginOutcome::kFailed, 602, kMalformed, ""},
       {"strKey = \"a&PASS=x\"", LoginOutcome::kFailed, 602, kMalformed, ""},
       {"strKey = \"a/b\"", LoginOutcome::kFailed, 602, kMalformed, ""},
   };
@@ -96,8 +92,7 @@ TEST(LoginAnswer, SecondAnswer) {
       {"QT84_ERR=05 ?UID=abc&", LoginOutcome::kFailed, 638, kRefused, ""},
       {"QT84_ERR=", LoginOutcome::kFailed, 638, kRefused, ""},
       {"Login Error ?UID=abc&", LoginOutcome::kFailed, 638, kRefused, ""},
-      {"go to main.cgi?UID=S3ss.1:9&TEMP=5", LoginOutcome::kUid, 0, {},
-       "S3ss.1:9"},
+      {"go to main.cgi?UID=S3ss.1:9&TEMP=5", LoginOutcome::kUid, 0, {}, "S3ss.1:9"},
       {"?UID=abc", LoginOutcome::kFailed, 602, kMalformed, ""},
       {"strKey = \"k\"", LoginOutcome::kFailed, 602, kMalformed, ""},
       {"?UID=&", LoginOutcome::kFailed, 602, kMalformed, ""},
@@ -109,11 +104,9 @@ TEST(LoginAnswer, SecondAnswer) {
 
 TEST(LoginAnswer, TextEndsAtNulByte) {
   const std::string first("junk\0?UID=abc&", 14);
-  Check({"NUL before ?UID=", LoginOutcome::kFailed, 602, kMalformed, ""},
-        ExamineFirstLoginAnswer(first));
+  Check({"NUL before ?UID=", LoginOutcome::kFailed, 602, kMalformed, ""}, ExamineFirstLoginAnswer(first));
   const std::string second("?UID=ab\0c&", 10);
-  Check({"NUL inside the UID", LoginOutcome::kFailed, 602, kMalformed, ""},
-        ExamineSecondLoginAnswer(second));
+  Check({"NUL inside the UID", LoginOutcome::kFailed, 602, kMalformed, ""}, ExamineSecondLoginAnswer(second));
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST(LoginTest, DirectUidSkipsTheSecondRequest) {
   ASSERT_EQ(kivara.Login(), 0) << LastErrorOf(kivara).text;
   EXPECT_EQ(Uid(kivara), "Zx9-8.7:6");
   EXPECT_TRUE(device.TargetsOf("/cgi-bin/ulogin.cgi").empty());
-  ExpectTargets(device.TargetsOf("/cgi-bin/settimeout.cgi"), {"/cgi-bin/settimeout.cgi?UID=Zx9-8.7:6&TIMEOUT=90&TEMP=N"});
+  ExpectTargets(device.TargetsOf("/cgi-bin/settimeout.cgi"),
+                {"/cgi-bin/settimeout.cgi?UID=Zx9-8.7:6&TIMEOUT=90&TEMP=N"});
 }
 
 struct AnswerCase {
@@ -200,12 +201,10 @@ TEST(LoginTest, IdentificationRefusesAnotherFamily) {
     int getinfo_status;
     long code;
   } cases[] = {
-      {1, 0, "BRK-0950", 200, -32202615},  // a Brisk model configured as Cobalt
-      {0, 0, "BRK-0950", 200, 0},
-      {2, 2, "CM-104", 404, -32202615},   // no such page: another kind of device
-      {0, 0, "BRK-0950", 500, -32202708},
-      {0, 2, "CM-104", 200, -32202615},   // a camera answering as a recorder
-      {3, 1, "NOTHING", 200, -32302999},  // no model and no NAME=
+      {1, 0, "BRK-0950", 200, -32202615},                                    // a Brisk model configured as Cobalt
+      {0, 0, "BRK-0950", 200, 0},         {2, 2, "CM-104", 404, -32202615},  // no such page: another kind of device
+      {0, 0, "BRK-0950", 500, -32202708}, {0, 2, "CM-104", 200, -32202615},  // a camera answering as a recorder
+      {3, 1, "NOTHING", 200, -32302999},                                     // no model and no NAME=
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
@@ -247,9 +246,7 @@ TEST(SetUidTest, ArgumentRulesAndRequests) {
   } cases[] = {
       {"Ab0-.:Ab0-.:Ab0-", true},    // 16 characters
       {"Ab0-.:Ab0-.:Ab0-x", false},  // 17
-      {"has_underscore", false},
-      {"a&b", false},
-      {nullptr, false},
+      {"has_underscore", false},    {"a&b", false}, {nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uid ? c.uid : "null");

@@ -7,9 +7,7 @@
 namespace tarn {
 namespace {
 
-StatusText Parse(const std::string& body) {
-  return ParseStatusText(body.data(), body.size());
-}
+StatusText Parse(const std::string& body) { return ParseStatusText(body.data(), body.size()); }
 
 TEST(StatusText, ReadsEntriesLineByLine) {
   const StatusText s = Parse(
@@ -41,8 +39,7 @@ TEST(StatusText, Outcomes) {
       // Text after the last LF is not examined.
       {"SYSPSDADDR:1\r\nFORCED LOGOUT", 0, {}, "01"},
       {"SYSPSDADDR:1\r\nSYSPSDADDR:2", 0, {}, "01"},
-      {"x\r\n<a href=start.cgi?UID=-1>\r\nSYSPSDADDR:9\r\n", 605, {1, 1},
-       nullptr},
+      {"x\r\n<a href=start.cgi?UID=-1>\r\nSYSPSDADDR:9\r\n", 605, {1, 1}, nullptr},
       // Values read before the lost-session line are kept.
       {"SYSPSDADDR:7\r\nFORCED LOGOUT\r\nSYSPSDADDR:8\r\n", 605, {1, 1}, "07"},
       // A line with LF only loses its last character.
@@ -75,15 +72,13 @@ TEST(StatusText, LongLinesAndValuesAreCut) {
   EXPECT_EQ(std::string(a.system_control_address), "0" + std::string(62, 'a'));
 
   // Only the first 199 characters of a line are examined.
-  const StatusText b =
-      Parse(std::string(188, ' ') + "FORCED LOGOUT\r\n");  // ends at 201
+  const StatusText b = Parse(std::string(188, ' ') + "FORCED LOGOUT\r\n");  // ends at 201
   EXPECT_EQ(b.detail, 0);
   const StatusText c = Parse(std::string(186, ' ') + "FORCED LOGOUT\r\n");
   EXPECT_EQ(c.detail, 605);
 
   // An integer value is read from its first 63 characters.
-  const StatusText d =
-      Parse("PLAYSPEED:" + std::string(62, '0') + "12\r\n");
+  const StatusText d = Parse("PLAYSPEED:" + std::string(62, '0') + "12\r\n");
   EXPECT_EQ(d.play_speed, 1);
   const StatusText e = Parse("ALARMIND:99999999999999\r\n");
   EXPECT_EQ(e.alarm_indication, INT32_MAX);

@@ -62,8 +62,8 @@ class LoginExchange : public ::testing::Test {
   }
 
   std::string ULogin(const std::string& user, const std::string& password, const std::string& key) {
-    return Get("/cgi-bin/ulogin.cgi?USER=" + EncodeCredential(user, key) +
-               "&PASS=" + EncodeCredential(password, key) + "&KEY=" + key + "&TEMP=1");
+    return Get("/cgi-bin/ulogin.cgi?USER=" + EncodeCredential(user, key) + "&PASS=" + EncodeCredential(password, key) +
+               "&KEY=" + key + "&TEMP=1");
   }
 
   std::string Login() {
@@ -185,8 +185,7 @@ TEST_F(LoginExchange, SessionsEndByLogoutForcedLogoutAndIdleTimeOut) {
 
 TEST_F(LoginExchange, RecorderPagesNeedASession) {
   for (const char* path :
-       {"/cgi-bin/status.cgi?HTML=as_status.html&TEMP=1",
-        "/cgi-bin/status.cgi?UID=&HTML=as_status.html&TEMP=1",
+       {"/cgi-bin/status.cgi?HTML=as_status.html&TEMP=1", "/cgi-bin/status.cgi?UID=&HTML=as_status.html&TEMP=1",
         "/cgi-bin/rec.cgi?UID=-1&REC=ON&HTML=redirect.html&TEMP=1",
         "/cgi-bin/alarm.cgi?UID=0000000000000000&CMD=RESET&TEMP=1",
         "/cgi-bin/netinfo.cgi?UID=x&HTML=netinfo.html&TEMP=1"}) {

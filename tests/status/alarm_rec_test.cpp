@@ -64,8 +64,8 @@ TEST(AlarmOperationTest, ChecksInOrderAndSendsTheFamilysRequest) {
     KivaraAlarmOpeInfo info;
     int async;
     bool callback;
-    long code;             // 0: accepted
-    const char* request;   // expected request, "" for none
+    long code;            // 0: accepted
+    const char* request;  // expected request, "" for none
   } cases[] = {
       {1, "CBT-6407", {5, 2}, 0, false, 0, "/cgi-bin/alarm.cgi?UID=UID0001&CMD=5&TEMP=N"},
       {1, "CBT-6407", {1, 3}, 0, false, 0, "/cgi-bin/alarm.cgi?UID=UID0001&CMD=RESET&TEMP=N"},
@@ -78,10 +78,10 @@ TEST(AlarmOperationTest, ChecksInOrderAndSendsTheFamilysRequest) {
       {3, "EN-202", {1, 2}, 0, false, -32117613, ""},
       {1, "CBT-6407", {1, 4}, 0, false, -32117312, ""},
       {1, "CBT-6407", {1, -1}, 0, false, -32117312, ""},
-      {1, "CBT-6407", {0, 1}, 0, false, -32117311, ""},   // the channel before the operation
+      {1, "CBT-6407", {0, 1}, 0, false, -32117311, ""},  // the channel before the operation
       {2, "CM-104", {2, 1}, 0, false, -32117311, ""},
       {1, "CBT-6407", {65, 9}, 0, false, -32117311, ""},
-      {1, "CBT-6407", {1, 1}, 1, false, -32117330, ""},   // asynchronous without a callback
+      {1, "CBT-6407", {1, 1}, 1, false, -32117330, ""},  // asynchronous without a callback
       {1, "CBT-6407", {1, 9}, 1, false, -32117312, ""},
   };
   for (const Case& c : cases) {
@@ -125,7 +125,12 @@ TEST(AlarmOperationTest, AsynchronousCompletionEvenWhenTheRequestFails) {
   ASSERT_EQ(s.kivara.AlarmOperation({1, 0}, 1, &cb), 0);
   ASSERT_TRUE(WaitUntil([&] { return cb.alarms == 1; }, 3000));
 
-  s.device.device().SetAnswer("/cgi-bin/alarm.cgi", [] { sim::ScriptedAnswer a; a.status = 403; a.body = "no"; return a; }());
+  s.device.device().SetAnswer("/cgi-bin/alarm.cgi", [] {
+    sim::ScriptedAnswer a;
+    a.status = 403;
+    a.body = "no";
+    return a;
+  }());
   ASSERT_EQ(s.kivara.AlarmOperation({1, 1}, 1, &cb), 0);
   ASSERT_TRUE(WaitUntil([&] { return cb.alarms == 2; }, 3000));
   ASSERT_TRUE(errors.WaitFor("error", 1, 1000));

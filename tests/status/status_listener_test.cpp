@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -192,8 +192,8 @@ TEST(StatusListenerStopTest, DestructionDuringAConnectionPollReportsNothingFalse
       p.hdrinfo.clear();
       for (int ch = 1; ch <= 16; ++ch) {
         char entries[128];
-        std::snprintf(entries, sizeof(entries), "CAM_TITLE_%02dCH=A\r\nCAM_MODEL_%02dCH=CM-104\r\nCAM_ADD_%02dCH=192.0.2.%d\r\n",
-                      ch, ch, ch, ch);
+        std::snprintf(entries, sizeof(entries),
+                      "CAM_TITLE_%02dCH=A\r\nCAM_MODEL_%02dCH=CM-104\r\nCAM_ADD_%02dCH=192.0.2.%d\r\n", ch, ch, ch, ch);
         p.hdrinfo += entries;
         p.netinfo += "\"192.0.2." + std::to_string(ch) + "\"";
       }

@@ -9,8 +9,7 @@ namespace tarn {
 namespace {
 
 TEST(StatusValue, FindsValuesInBothForms) {
-  const std::string sdk =
-      "ALARMSRC:2\r\nALARMMSG: 39\r\nALARMIND:\r\nODD:a:b\r\n";
+  const std::string sdk = "ALARMSRC:2\r\nALARMMSG: 39\r\nALARMIND:\r\nODD:a:b\r\n";
   const std::string as = "REC_01CH=1\r\nREC_02CH=\r\nREC_03CH=x=y\r\n";
   struct Case {
     const std::string* text;
@@ -84,27 +83,22 @@ TEST(StatusValue, DecimalReading) {
 }
 
 TEST(StatusValue, DeviceTimeText) {
-  EXPECT_EQ(DeviceTimeText("YY=09\r\nMM=12\r\nDD=31\r\nHH=23\r\nMM=58\r\nSS=07\r\n"),
-            "2009/12/31 23:58:07");
+  EXPECT_EQ(DeviceTimeText("YY=09\r\nMM=12\r\nDD=31\r\nHH=23\r\nMM=58\r\nSS=07\r\n"), "2009/12/31 23:58:07");
   // Each key is searched from after the previous one: entries before "YY="
   // do not count, and the second "MM=" is the minute.
-  EXPECT_EQ(DeviceTimeText("SS=99 MM=77 YY=24 MM=01 DD=02 HH=03 MM=04 SS=05"),
-            "2024/01/02 03:04:05");
+  EXPECT_EQ(DeviceTimeText("SS=99 MM=77 YY=24 MM=01 DD=02 HH=03 MM=04 SS=05"), "2024/01/02 03:04:05");
   // A missing key gives "00" and the rest is still read.
-  EXPECT_EQ(DeviceTimeText("YY=24\r\nMM=06\r\nHH=10\r\nMM=20\r\nSS=30\r\n"),
-            "2024/06/00 10:20:30");
+  EXPECT_EQ(DeviceTimeText("YY=24\r\nMM=06\r\nHH=10\r\nMM=20\r\nSS=30\r\n"), "2024/06/00 10:20:30");
   EXPECT_EQ(DeviceTimeText(""), "2000/00/00 00:00:00");
   // Fewer than two characters after the last key.
-  EXPECT_EQ(DeviceTimeText("YY=24MM=01DD=02HH=03MM=04SS=5"),
-            "2024/01/02 03:04:00");
+  EXPECT_EQ(DeviceTimeText("YY=24MM=01DD=02HH=03MM=04SS=5"), "2024/01/02 03:04:00");
 }
 
 TEST(StatusValue, PcTimeTextHasTwoBlanks) {
   const std::string text = PcTimeText(CalendarTime{2024, 3, 9, 7, 5, 1});
   EXPECT_EQ(text, "2024/03/09  07:05:01");
   EXPECT_EQ(text.size(), 20u);
-  EXPECT_EQ(PcTimeText(CalendarTime{-2147483647 - 1, 12, 31, 23, 59, 60}),
-            "-2147483648/12/31  23:59:60");
+  EXPECT_EQ(PcTimeText(CalendarTime{-2147483647 - 1, 12, 31, 23, 59, 60}), "-2147483648/12/31  23:59:60");
 }
 
 TEST(StatusValue, AlarmNormalisation) {
@@ -113,14 +107,11 @@ TEST(StatusValue, AlarmNormalisation) {
     AlarmValues out;
   };
   const Case cases[] = {
-      {{0, 3, 39}, {0, 3, 1}},  {{1, 1, 7}, {1, 1, 4}},
-      {{2, 1, 4}, {1, 1, 4}},   {{3, 2, 5}, {3, 2, 4}},
-      {{0, 0, 0}, {0, 0, 0}},   {{-1, 9, -3}, {-1, 9, -3}},
-      {{2, 0, 40}, {1, 0, 4}},
+      {{0, 3, 39}, {0, 3, 1}}, {{1, 1, 7}, {1, 1, 4}},     {{2, 1, 4}, {1, 1, 4}},  {{3, 2, 5}, {3, 2, 4}},
+      {{0, 0, 0}, {0, 0, 0}},  {{-1, 9, -3}, {-1, 9, -3}}, {{2, 0, 40}, {1, 0, 4}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NormaliseAlarm(c.in), c.out)
-        << c.in.indication << ' ' << c.in.source << ' ' << c.in.message;
+    EXPECT_EQ(NormaliseAlarm(c.in), c.out) << c.in.indication << ' ' << c.in.source << ' ' << c.in.message;
   }
 }
 

@@ -9,8 +9,11 @@ namespace tarn::testing {
 std::string RecorderInfoPage(long device_type, const std::string& model_text) {
   const std::string version_end = device_type == 0 ? "</NOBR>" : "<BR>";
   return "<HTML><BODY><NOBR>MAC= 00:80:45:12:34:56</NOBR><BR>\r\n"
-         "<NOBR>VERSION= 2.10" + version_end + "\r\n"
-         "<NOBR>MODEL " + model_text + "</NOBR>\r\n</BODY></HTML>\r\n";
+         "<NOBR>VERSION= 2.10" +
+         version_end +
+         "\r\n"
+         "<NOBR>MODEL " +
+         model_text + "</NOBR>\r\n</BODY></HTML>\r\n";
 }
 
 std::string CameraInfoPage(const std::string& model_with_prefix, const std::string& ratio) {

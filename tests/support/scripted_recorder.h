@@ -23,8 +23,8 @@ class ScriptedRecorder {
  public:
   struct Pages {
     std::string getinfo;
-    std::string start;    // answer of start.cgi
-    std::string ulogin;   // answer of ulogin.cgi
+    std::string start;   // answer of start.cgi
+    std::string ulogin;  // answer of ulogin.cgi
     std::string sdk_status = "SYSPSDADDR:1234\r\nALARMSRC:0\r\nALARMMSG:0\r\nALARMIND:0\r\n";
     std::string as_status;
     std::string hdrinfo;

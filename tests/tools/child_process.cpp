@@ -84,7 +84,8 @@ bool ChildProcess::Pump(int timeout_ms) {
 bool ChildProcess::WaitForOutput(const std::string& text, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (result_.out.find(text) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !Pump(static_cast<int>(left.count()))) return result_.out.find(text) != std::string::npos;
   }
   return true;
@@ -97,7 +98,8 @@ void ChildProcess::Signal(int signo) {
 ChildResult ChildProcess::Finish(int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result_.timed_out = true;
       break;

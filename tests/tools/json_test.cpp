@@ -1,10 +1,11 @@
 // The tool's own text handling: JSON strings and terminal-safe device texts.
+#include "tools/json.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tools/device_text.h"
-#include "tools/json.h"
 #include "tools/json_reader.h"
 
 namespace tarn::tool {

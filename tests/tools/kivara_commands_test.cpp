@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,12 +25,12 @@ constexpr const char* kTool = nullptr;
 constexpr int kRunTimeoutMs = 20000;
 const std::vector<std::string> kPasswordEnv = {"KIVARA_PASSWORD=secret"};
 
-std::vector<std::string> Command(ScriptedRecorder& device, const char* type,
-                                 std::initializer_list<std::string> words) {
+std::vector<std::string> Command(ScriptedRecorder& device, const char* type, std::initializer_list<std::string> words) {
   std::vector<std::string> args = {kTool};
   args.insert(args.end(), words.begin(), words.end());
-  const std::vector<std::string> connection = {"--host", "127.0.0.1", "--port", std::to_string(device.device().port()),
-                                               "--type", type, "--user", "admin", "--timeout", "5"};
+  const std::vector<std::string> connection = {
+      "--host", "127.0.0.1", "--port", std::to_string(device.device().port()), "--type", type, "--user",
+      "admin",  "--timeout", "5"};
   args.insert(args.end(), connection.begin(), connection.end());
   return args;
 }
@@ -45,8 +45,13 @@ std::string HdrInfo(const std::string& title1, const std::string& title2) {
     const std::string title = ch == 1 ? title1 : ch == 2 ? title2 : "";
     page += "CAM_TITLE_" + std::string(ch < 10 ? "0" : "") + std::to_string(ch) + "CH=" + title + "\r\n";
     std::snprintf(line, sizeof(line), "CAM_MODEL_%02dCH=%s\r\nCAM_ADD_%02dCH=%s\r\n", ch,
-                  ch == 1 ? "CM-104" : ch == 2 ? "CM-10x" : "--", ch,
-                  ch == 1 ? "192.0.2.1" : ch == 2 ? "192.0.2.2" : "");
+                  ch == 1   ? "CM-104"
+                  : ch == 2 ? "CM-10x"
+                            : "--",
+                  ch,
+                  ch == 1   ? "192.0.2.1"
+                  : ch == 2 ? "192.0.2.2"
+                            : "");
     page += line;
   }
   return page;
@@ -81,7 +86,8 @@ TEST_F(KivaraCommandTest, InfoJsonDescribesTheRecorderAndEveryChannel) {
 
   const auto& cameras = (*json)["cameras"].array;
   ASSERT_EQ(cameras.size(), 16u);
-  for (std::size_t i = 0; i < cameras.size(); ++i) EXPECT_EQ(cameras[i]["channel"].number, static_cast<long long>(i + 1));
+  for (std::size_t i = 0; i < cameras.size(); ++i)
+    EXPECT_EQ(cameras[i]["channel"].number, static_cast<long long>(i + 1));
   EXPECT_EQ(cameras[0]["title"].string, title1);
   EXPECT_EQ(cameras[0]["model"].string, "CM-104");
   EXPECT_EQ(cameras[0]["status"].number, 1);
@@ -117,9 +123,13 @@ TEST_F(KivaraCommandTest, FailuresPrintTheLibraryMessageAndCodeButNeverThePasswo
     std::string expected_err;
   };
   const Case cases[] = {
-      {"refused login", "<HTML>QT84_ERR=\"02\"</HTML>\r\n", {},
+      {"refused login",
+       "<HTML>QT84_ERR=\"02\"</HTML>\r\n",
+       {},
        "kivara: Login failed: [Kivara] Username or password is incorrect.(Login) (code -32202603)"},
-      {"parameter out of range", KeyAnswer("K3y"), {"--retries", "256"},
+      {"parameter out of range",
+       KeyAnswer("K3y"),
+       {"--retries", "256"},
        "kivara: SetParameter failed: [Kivara] RetryCount is out of range. [Valid value=0-255](SetParameter) "
        "(code -32101208)"},
   };
@@ -141,9 +151,9 @@ TEST_F(KivaraCommandTest, UsageErrorsExitWithTwoBeforeAnyRequest) {
   ScriptedRecorder recorder(1, "CBT-1603");
   const std::vector<std::vector<std::string>> commands = {
       Command(recorder, "nope", {"info"}),
-      Command(recorder, "cobalt", {"info", "--access", "proxy"}),  // proxy without --proxy
+      Command(recorder, "cobalt", {"info", "--access", "proxy"}),    // proxy without --proxy
       Command(recorder, "cobalt", {"info", "--proxy", "::1:8080"}),  // v6 literal needs brackets
-      Command(recorder, "cobalt", {"alarm", "trigger"}),              // no channel
+      Command(recorder, "cobalt", {"alarm", "trigger"}),             // no channel
       Command(recorder, "cobalt", {"rec", "sideways"}),
       {kTool},
   };
@@ -157,8 +167,8 @@ TEST_F(KivaraCommandTest, UsageErrorsExitWithTwoBeforeAnyRequest) {
 TEST_F(KivaraCommandTest, AlarmAndRecCommandsSendTheirRequestAndPrintTheAnswer) {
   struct Case {
     std::vector<std::string> words;
-    std::string path;           // request that must have been sent
-    std::string query_part;     // ... containing this
+    std::string path;        // request that must have been sent
+    std::string query_part;  // ... containing this
     std::string expected_out;
     const char* model = "CBT-6407";  // records per channel
   };
@@ -170,8 +180,11 @@ TEST_F(KivaraCommandTest, AlarmAndRecCommandsSendTheirRequestAndPrintTheAnswer) 
       {{"rec", "on"}, "/cgi-bin/rec.cgi", "REC=ON&HTML=", "recording started (whole device)"},
       {{"rec", "off", "3"}, "/cgi-bin/rec.cgi", "REC=OFF&CAM=3&", "recording stopped (channel 3)"},
       // A model that records only as a whole is switched as a whole.
-      {{"rec", "on", "5"}, "/cgi-bin/rec.cgi", "REC=ON&HTML=",
-       "recording started (whole device: this model records only as a whole)", "CBT-1603"},
+      {{"rec", "on", "5"},
+       "/cgi-bin/rec.cgi",
+       "REC=ON&HTML=",
+       "recording started (whole device: this model records only as a whole)",
+       "CBT-1603"},
       {{"rec", "status", "2"}, "/cgi-bin/status.cgi", "HTML=as_status.html", "recording status of channel 2: 1"},
       // Options may also stand before the action.
       {{"alarm", "--retries", "1", "trigger", "2"}, "/cgi-bin/alarm.cgi", "&CMD=2&", "alarm triggered (channel 2)"},
@@ -193,7 +206,8 @@ TEST_F(KivaraCommandTest, AlarmAndRecCommandsSendTheirRequestAndPrintTheAnswer) 
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.out.find(c.expected_out), std::string::npos) << run.out;
     bool sent = false;
-    for (const std::string& target : recorder.TargetsOf(c.path)) sent = sent || target.find(c.query_part) != std::string::npos;
+    for (const std::string& target : recorder.TargetsOf(c.path))
+      sent = sent || target.find(c.query_part) != std::string::npos;
     EXPECT_TRUE(sent);
     EXPECT_EQ(recorder.TargetsOf("/cgi-bin/logout.cgi").size(), 1u);
   }
@@ -222,8 +236,8 @@ TEST_F(KivaraCommandTest, WatchPrintsNotificationsUntilInterruptedThenLogsOut) {
     p.as_status = AsStatusPage(recording);
   });
   // Normalised by the library: message 39 is 1, indication 2 is 1.
-  ASSERT_TRUE(watch.WaitForOutput("alarm: alarm, source 3, message 1, indication 1, device time 2026/12/22 17:05:09",
-                                  10000))
+  ASSERT_TRUE(
+      watch.WaitForOutput("alarm: alarm, source 3, message 1, indication 1, device time 2026/12/22 17:05:09", 10000))
       << watch.out();
   ASSERT_TRUE(watch.WaitForOutput("recording channel 7: recording (1)", 10000)) << watch.out();
   EXPECT_TRUE(recorder.TargetsOf("/cgi-bin/logout.cgi").empty());

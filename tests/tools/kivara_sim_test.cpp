@@ -22,10 +22,10 @@ TEST(KivaraWithSim, InfoJsonDescribesTheSimulatedRecorder) {
   ASSERT_NE(at, std::string::npos) << sim.out();
   const std::string port = std::to_string(std::stoi(sim.out().substr(at + marker.size())));
 
-  const ChildResult run = RunChild(KIVARA_TOOL_PATH,
-                                   {KIVARA_TOOL_PATH, "info", "--json", "--host", "127.0.0.1", "--port", port,
-                                    "--type", "1", "--user", "admin"},
-                                   20000, {"KIVARA_PASSWORD=admin"});
+  const ChildResult run = RunChild(
+      KIVARA_TOOL_PATH,
+      {KIVARA_TOOL_PATH, "info", "--json", "--host", "127.0.0.1", "--port", port, "--type", "1", "--user", "admin"},
+      20000, {"KIVARA_PASSWORD=admin"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const auto json = ParseJson(run.out);
   ASSERT_TRUE(json.has_value()) << run.out;

@@ -27,10 +27,9 @@ class ChannelTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(device_.ok()); }
 
-  uint32_t OpenChannel(int timeout_seconds = 2, int retry_count = 0, int retry_pause_seconds = 0,
-                       const char* user = "", const char* password = "") {
-    channel_.SetParams("127.0.0.1", device_.port(), timeout_seconds, 1, "", 80, retry_count,
-                       retry_pause_seconds);
+  uint32_t OpenChannel(int timeout_seconds = 2, int retry_count = 0, int retry_pause_seconds = 0, const char* user = "",
+                       const char* password = "") {
+    channel_.SetParams("127.0.0.1", device_.port(), timeout_seconds, 1, "", 80, retry_count, retry_pause_seconds);
     return channel_.Open(user, password);
   }
 

@@ -64,11 +64,8 @@ TEST_F(ChannelTest, CopyBodyCopiesAtMostSizeBytesWithoutTerminator) {
     int32_t size;
     const char* expected;  // buffer contents afterwards, '#' untouched
   } cases[] = {
-      {4, "0123############"},
-      {10, "0123456789######"},
-      {16, "0123456789######"},
-      {0, "################"},
-      {-5, "################"},
+      {4, "0123############"}, {10, "0123456789######"}, {16, "0123456789######"},
+      {0, "################"}, {-5, "################"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);

@@ -24,8 +24,7 @@ TEST_F(ChannelTest, ScriptsAnswerPerPathAndTheLastOfASequenceRepeats) {
     uint32_t detail;
     const char* body;
   } steps[] = {
-      {"/seq", 0, "one"},     {"/seq?x=1", 0, "two"},  {"/seq", 0, "two"},
-      {"/echo?V=abc", 0, "abc"}, {"/nowhere", 706, ""},
+      {"/seq", 0, "one"}, {"/seq?x=1", 0, "two"}, {"/seq", 0, "two"}, {"/echo?V=abc", 0, "abc"}, {"/nowhere", 706, ""},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.path);
