@@ -59,6 +59,10 @@ class DeviceSession {
   // channel, opened, and the identification of the device through it. On
   // failure the error is recorded and the channel destroyed.
   long BeginSession(Fn fn, std::unique_ptr<HttpChannel>* channel);
+  // The end that Login and SetUID share once logged in: channel count and
+  // channel models, the channel destroyed, the reported values reset and the
+  // notification flag raised as the very last step. Returns 0.
+  long FinishSession(std::unique_ptr<HttpChannel>* channel);
   // Values the status listener thread compares against, reset at login.
   void ResetReportedStatus();
 

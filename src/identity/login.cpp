@@ -101,9 +101,13 @@ long DeviceSession::Login() {
   }
 
   core_.SetState(kLoggedIn);
+  return FinishSession(&channel);
+}
+
+long DeviceSession::FinishSession(std::unique_ptr<HttpChannel>* channel) {
   info_.DeriveChannelCount();
   info_.LoadChannelModels();
-  channel.reset();
+  channel->reset();
   ResetReportedStatus();
   core_.SetNotifying(true);
   return 0;
@@ -160,12 +164,7 @@ long DeviceSession::SetUID(const char* uid) {
   core_.SetState(kLoggedIn);
   // The identification is read once more; its failure does not fail SetUID.
   info_.FetchDeviceInfo(nullptr, fn);
-  info_.DeriveChannelCount();
-  info_.LoadChannelModels();
-  channel.reset();
-  ResetReportedStatus();
-  core_.SetNotifying(true);
-  return 0;
+  return FinishSession(&channel);
 }
 
 }  // namespace tarn
