@@ -6,7 +6,7 @@
 #include <new>
 #include <system_error>
 
-#include "core/device_session.h"
+#include "session/device_session.h"
 
 namespace tarn {
 

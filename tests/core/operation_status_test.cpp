@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/device_session.h"
+#include "session/device_session.h"
 #include "support/kivara_test_util.h"
 
 namespace tarn {

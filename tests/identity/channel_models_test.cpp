@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/device_session.h"
+#include "session/device_session.h"
 #include "support/kivara_test_util.h"
 #include "support/scripted_recorder.h"
 

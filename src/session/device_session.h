@@ -1,7 +1,7 @@
 // The implementation behind one CKivara: owns the session core and one object
 // per subsystem, and runs the operations the facade forwards.
-#ifndef TARN_CORE_DEVICE_SESSION_H_
-#define TARN_CORE_DEVICE_SESSION_H_
+#ifndef TARN_SESSION_DEVICE_SESSION_H_
+#define TARN_SESSION_DEVICE_SESSION_H_
 
 #include <memory>
 
@@ -78,4 +78,4 @@ class DeviceSession {
 
 }  // namespace tarn
 
-#endif  // TARN_CORE_DEVICE_SESSION_H_
+#endif  // TARN_SESSION_DEVICE_SESSION_H_

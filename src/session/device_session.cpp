@@ -1,4 +1,4 @@
-#include "core/device_session.h"
+#include "session/device_session.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/device_session.h"
+#include "session/device_session.h"
 #include "core/error_text.h"
 #include "kivara/kivara.h"
 #include "platform/thread.h"

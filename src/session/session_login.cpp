@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/device_request.h"
-#include "core/device_session.h"
+#include "session/device_session.h"
 #include "identity/credential_encoding.h"
 #include "identity/login_answer.h"
 #include "identity/model_table.h"
