@@ -1,5 +1,7 @@
 #include "sim/device_model.h"
 
+#include <iterator>
+
 #include "sim/basic_auth.h"
 #include "sim/page_context.h"
 #include "sim/page_routes.h"
@@ -11,6 +13,12 @@ namespace {
 // its channels have none.
 constexpr const char* kStartCameras[] = {"CM-10x", "CM-104", "EN-202", "CM-109*"};
 constexpr int kStartCameraCount = sizeof(kStartCameras) / sizeof(kStartCameras[0]);
+
+// Presets a camera starts with.
+constexpr const char* kStartPresetNames[] = {"Entrance", "Hall", "Yard"};
+
+// Index of UTC in the cameras' and encoders' time-zone table.
+constexpr int kCameraUtcZoneIndex = 25;
 
 std::string DefaultTitle(int channel) {
   return std::string("Camera ") + (channel < 10 ? "0" : "") + std::to_string(channel);
@@ -50,6 +58,9 @@ DeviceModel::DeviceModel(const DeviceConfig& config) : id_(ResolveIdentity(confi
   state_.login.mode = config.login_mode;
   state_.recording.assign(id_.channel_count + 1, false);
   state_.cameras.assign(id_.channel_count + 1, CameraSlot{});
+  if (!IsRecorder(id_.family)) state_.settings.time_zone_index = kCameraUtcZoneIndex;
+  if (id_.family == Family::kCamera)
+    state_.settings.preset_names.assign(std::begin(kStartPresetNames), std::end(kStartPresetNames));
   if (id_.family == Family::kCobalt) {
     for (int ch = 1; ch <= id_.channel_count && ch <= kStartCameraCount; ++ch) {
       state_.cameras[ch] = CameraSlot{true, true, kStartCameras[ch - 1], DefaultTitle(ch)};
@@ -139,6 +150,16 @@ bool DeviceModel::RemoveCamera(int channel) {
   if (id_.family != Family::kCobalt || !IsChannel(channel)) return false;
   std::lock_guard<std::mutex> lock(mu_);
   state_.cameras[channel] = CameraSlot{};
+  return true;
+}
+
+bool DeviceModel::SetPresetNames(const std::vector<std::string>& names) {
+  if (id_.family != Family::kCamera) return false;
+  for (const std::string& name : names) {
+    if (name.empty() || !IsPageText(name, 32)) return false;
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  state_.settings.preset_names = names;
   return true;
 }
 

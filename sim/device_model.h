@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "sim/device_config.h"
 #include "sim/device_state.h"
@@ -46,6 +47,10 @@ class DeviceModel {
   bool ConnectCamera(int channel, const std::string& model = {}, const std::string& title = {});
   bool DisconnectCamera(int channel);
   bool RemoveCamera(int channel);
+  // The camera's preset names in preset order (cameras only; false and no
+  // change for another family or a name that is empty, longer than 32
+  // characters or not printable, or holds '"').
+  bool SetPresetNames(const std::vector<std::string>& names);
   // Ends every open session from the device's side: its status page then
   // reads "FORCED LOGOUT".
   void ForceLogoutAll();

@@ -34,11 +34,24 @@ struct LoginBehaviour {
   LoginStep forced_error_step = LoginStep::kUlogin;
 };
 
+// Settings that the extended-information page (recorders) and the settings
+// page (cameras, encoders) show.
+struct DeviceSettings {
+  // Index into the family's time-zone table as the device writes it: 13 is
+  // UTC on recorders, 25 on cameras and encoders.
+  int time_zone_index = 13;
+  int summer_time = 0;  // recorders 0 off, 1 on, 2 by the programmed periods; cameras 0 or 1
+  // Names of the camera's presets, in preset order (cameras only); texts of
+  // at most 32 printable characters without '"'.
+  std::vector<std::string> preset_names;
+};
+
 struct DeviceState {
   AlarmState alarm;
   std::vector<bool> recording;      // by channel number; entry 0 unused
   std::vector<CameraSlot> cameras;  // by channel number (Cobalt); entry 0 unused
   LoginBehaviour login;
+  DeviceSettings settings;
 };
 
 }  // namespace tarn::sim

@@ -14,6 +14,10 @@ namespace tarn::sim {
 PageAnswer RecorderInfoPage(PageContext& ctx);  // /cgi-bin/getinfo.cgi
 PageAnswer CameraInfoPage(PageContext& ctx);    // /cgi-bin/getinfo
 
+// Settings (settings_pages.cpp).
+PageAnswer ExtendedInfoPage(PageContext& ctx);  // /cgi-bin/as_getinfo.cgi (recorders)
+PageAnswer SettingsPage(PageContext& ctx);      // /cgi-bin/setdata (cameras, encoders)
+
 // Login exchange (login_pages.cpp).
 PageAnswer LoginStartPage(PageContext& ctx);  // /cgi-bin/start.cgi
 PageAnswer UserLoginPage(PageContext& ctx);   // /cgi-bin/ulogin.cgi
