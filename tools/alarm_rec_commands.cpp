@@ -5,37 +5,26 @@
 #include <iostream>
 #include <memory>
 
+#include "tools/channel_option.h"
 #include "tools/commands.h"
 #include "tools/device_connection.h"
 #include "tools/failure.h"
 #include "tools/options.h"
+#include "tools/tool_output.h"
 
 namespace tarn::tool {
 namespace {
-
-// Runs action on the logged-in device; action returns the exit status.
-int WithDevice(const ConnectionOptions& options, const std::function<int(CKivara&)>& action) {
-  NetworkParams params;
-  if (const std::string problem = params.Resolve(options); !problem.empty()) {
-    std::cerr << "kivara: " << problem << "\n";
-    return kExitUsage;
-  }
-  DeviceConnection connection;
-  if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
-  const int status = action(connection.device());
-  const bool closed = connection.Close(std::cerr);
-  return status != kExitOk ? status : (closed ? kExitOk : kExitDeviceError);
-}
 
 constexpr long kAlarmReset = 1;
 constexpr long kAlarmTriggerOn = 2;
 constexpr long kAlarmTriggerOff = 3;
 
-int RunAlarmOperation(CKivara& device, long channel, long operation, const char* done) {
+int RunAlarmOperation(CKivara& device, long channel, long operation, const char* action, const char* done) {
   if (device.AlarmOperation(KivaraAlarmOpeInfo{channel, operation}, 0, nullptr) != 0) {
     return ReportFailure(device, "AlarmOperation", std::cerr);
   }
-  std::cout << done << " (channel " << channel << ")\n";
+  PrintResult({{"alarm", action}, {"channel", channel}},
+              std::string(done) + " (channel " + std::to_string(channel) + ")\n");
   return kExitOk;
 }
 
@@ -46,7 +35,8 @@ int RunAlarmStatus(CKivara& device) {
                         : status == 1 ? "alarm"
                         : status == 2 ? "not reported by this device"
                                       : "unknown value";
-  std::cout << "alarm indication: " << status << " (" << meaning << ")\n";
+  PrintResult({{"indication", status}, {"meaning", meaning}},
+              "alarm indication: " + std::to_string(status) + " (" + meaning + ")\n");
   return kExitOk;
 }
 
@@ -63,14 +53,15 @@ int RunRecControl(CKivara& device, long channel, long control) {
   if (device.RecControl(KivaraRecCtlInfo{channel, control}, 0, nullptr) != 0) {
     return ReportFailure(device, "RecControl", std::cerr);
   }
-  std::cout << "recording " << (control == 1 ? "started" : "stopped") << " ";
+  std::string text = std::string("recording ") + (control == 1 ? "started" : "stopped") + " ";
   if (!whole_device) {
-    std::cout << "(channel " << channel << ")\n";
+    text += "(channel " + std::to_string(channel) + ")\n";
   } else if (channel == 0) {
-    std::cout << "(whole device)\n";
+    text += "(whole device)\n";
   } else {
-    std::cout << "(whole device: this model records only as a whole)\n";
+    text += "(whole device: this model records only as a whole)\n";
   }
+  PrintResult({{"recording", control == 1}, {"channel", channel}, {"whole_device", whole_device}}, text);
   return kExitOk;
 }
 
@@ -80,9 +71,10 @@ int RunRecStatus(CKivara& device, long channel) {
     return ReportFailure(device, "GetRecControlStatus", std::cerr);
   }
   const char* meaning = status == 0 ? "not recording" : status == 1 ? "recording" : "unknown value";
-  std::cout << "recording status of "
-            << (channel == 0 ? std::string("the device") : "channel " + std::to_string(channel)) << ": " << status
-            << " (" << meaning << ")\n";
+  PrintResult({{"channel", channel}, {"status", status}, {"meaning", meaning}},
+              "recording status of " +
+                  (channel == 0 ? std::string("the device") : "channel " + std::to_string(channel)) + ": " +
+                  std::to_string(status) + " (" + meaning + ")\n");
   return kExitOk;
 }
 
@@ -101,30 +93,31 @@ void AddAlarmCommand(CLI::App& app, int* status) {
   alarm->require_subcommand(1);
 
   CLI::App* reset = alarm->add_subcommand("reset", "Reset the alarm");
-  reset->add_option("channel", args->reset_channel, "Channel (the device wants one even for a reset)")
+  AddChannelArgument(*reset, &args->reset_channel, ChannelRule::kOneUp,
+                     "Channel (the device wants one even for a reset)")
       ->capture_default_str();
   reset->fallthrough();
   reset->callback([args, status] {
     *status = WithDevice(args->connection, [&](CKivara& device) {
-      return RunAlarmOperation(device, args->reset_channel, kAlarmReset, "alarm reset");
+      return RunAlarmOperation(device, args->reset_channel, kAlarmReset, "reset", "alarm reset");
     });
   });
 
   CLI::App* trigger = alarm->add_subcommand("trigger", "Trigger an alarm on a channel (Cobalt, Flint)");
-  trigger->add_option("channel", args->channel, "Channel")->required();
+  AddChannelArgument(*trigger, &args->channel, ChannelRule::kOneUp, "Channel")->required();
   trigger->fallthrough();
   trigger->callback([args, status] {
     *status = WithDevice(args->connection, [&](CKivara& device) {
-      return RunAlarmOperation(device, args->channel, kAlarmTriggerOn, "alarm triggered");
+      return RunAlarmOperation(device, args->channel, kAlarmTriggerOn, "trigger", "alarm triggered");
     });
   });
 
   CLI::App* off = alarm->add_subcommand("off", "End a triggered alarm on a channel (Cobalt, Flint)");
-  off->add_option("channel", args->channel, "Channel")->required();
+  AddChannelArgument(*off, &args->channel, ChannelRule::kOneUp, "Channel")->required();
   off->fallthrough();
   off->callback([args, status] {
     *status = WithDevice(args->connection, [&](CKivara& device) {
-      return RunAlarmOperation(device, args->channel, kAlarmTriggerOff, "alarm trigger off");
+      return RunAlarmOperation(device, args->channel, kAlarmTriggerOff, "off", "alarm trigger off");
     });
   });
 
@@ -141,21 +134,21 @@ void AddRecCommand(CLI::App& app, int* status) {
 
   const char* channel_help = "Channel; 0 or none for the whole device";
   CLI::App* on = rec->add_subcommand("on", "Start recording");
-  on->add_option("channel", args->channel, channel_help);
+  AddChannelArgument(*on, &args->channel, ChannelRule::kZeroForWholeDevice, channel_help);
   on->fallthrough();
   on->callback([args, status] {
     *status = WithDevice(args->connection, [&](CKivara& device) { return RunRecControl(device, args->channel, 1); });
   });
 
   CLI::App* off = rec->add_subcommand("off", "Stop recording");
-  off->add_option("channel", args->channel, channel_help);
+  AddChannelArgument(*off, &args->channel, ChannelRule::kZeroForWholeDevice, channel_help);
   off->fallthrough();
   off->callback([args, status] {
     *status = WithDevice(args->connection, [&](CKivara& device) { return RunRecControl(device, args->channel, 0); });
   });
 
   CLI::App* state = rec->add_subcommand("status", "Show the recording status");
-  state->add_option("channel", args->channel, channel_help);
+  AddChannelArgument(*state, &args->channel, ChannelRule::kZeroForWholeDevice, channel_help);
   state->fallthrough();
   state->callback([args, status] {
     *status = WithDevice(args->connection, [&](CKivara& device) { return RunRecStatus(device, args->channel); });

@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "tools/failure.h"
+#include "tools/options.h"
+#include "tools/tool_output.h"
 
 namespace tarn::tool {
 
@@ -29,6 +31,16 @@ bool DeviceConnection::Close(std::ostream& err) {
     return false;
   }
   return true;
+}
+
+int WithDevice(const ConnectionOptions& options, const std::function<int(CKivara&)>& action) {
+  NetworkParams params;
+  if (const std::string problem = params.Resolve(options); !problem.empty()) return UsageError(problem);
+  DeviceConnection connection;
+  if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
+  const int status = action(connection.device());
+  const bool closed = connection.Close(std::cerr);
+  return status != kExitOk ? status : (closed ? kExitOk : kExitDeviceError);
 }
 
 }  // namespace tarn::tool

@@ -3,6 +3,7 @@
 #ifndef TARN_TOOLS_DEVICE_CONNECTION_H_
 #define TARN_TOOLS_DEVICE_CONNECTION_H_
 
+#include <functional>
 #include <iosfwd>
 
 #include "kivara/kivara.h"
@@ -30,6 +31,15 @@ class DeviceConnection {
   CKivara device_;
   bool logged_in_ = false;
 };
+
+struct ConnectionOptions;
+
+// The usual shape of a device subcommand: checks the options (a usage error
+// when they are wrong), logs in, runs action on the device, logs out.
+// action returns the exit status and reports its own failures (ReportFailure).
+// Returns action's status, or a failure of the options, the login or the
+// logout.
+int WithDevice(const ConnectionOptions& options, const std::function<int(CKivara&)>& action);
 
 }  // namespace tarn::tool
 

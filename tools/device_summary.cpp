@@ -103,27 +103,18 @@ void PrintSummary(const DeviceSummary& s, std::ostream& out) {
   out << std::right;
 }
 
-std::string SummaryJson(const DeviceSummary& s) {
-  JsonWriter json;
-  json.BeginObject();
-  json.Key("mac").String(s.mac);
-  json.Key("version").String(s.version);
-  json.Key("model_class").Number(s.model_class);
-  json.Key("model_name").String(s.model_name);
-  json.Key("uid").String(s.uid);
-  json.Key("cameras").BeginArray();
+Json SummaryJson(const DeviceSummary& s) {
+  Json cameras = Json::array();
   for (const CameraEntry& camera : s.cameras) {
-    json.BeginObject();
-    json.Key("channel").Number(camera.channel);
-    json.Key("title").String(camera.title);
-    json.Key("model").String(camera.model);
-    json.Key("status").Number(camera.status);
-    json.Key("status_text").String(CameraStatusName(camera.status));
-    json.EndObject();
+    cameras.push_back({{"channel", camera.channel},
+                       {"title", JsonText(camera.title)},
+                       {"model", JsonText(camera.model)},
+                       {"status", camera.status},
+                       {"status_text", CameraStatusName(camera.status)}});
   }
-  json.EndArray();
-  json.EndObject();
-  return json.text();
+  return {{"mac", JsonText(s.mac)},       {"version", JsonText(s.version)},
+          {"model_class", s.model_class}, {"model_name", JsonText(s.model_name)},
+          {"uid", JsonText(s.uid)},       {"cameras", std::move(cameras)}};
 }
 
 }  // namespace tarn::tool

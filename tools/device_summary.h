@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kivara/kivara.h"
+#include "tools/json.h"
 
 namespace tarn::tool {
 
@@ -40,7 +41,7 @@ const char* CameraStatusName(long status);
 // A readable block: device lines, then a table of the cameras.
 void PrintSummary(const DeviceSummary& summary, std::ostream& out);
 // One JSON object.
-std::string SummaryJson(const DeviceSummary& summary);
+Json SummaryJson(const DeviceSummary& summary);
 
 }  // namespace tarn::tool
 

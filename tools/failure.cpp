@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "tools/device_text.h"
+#include "tools/tool_output.h"
 
 namespace tarn::tool {
 
@@ -16,6 +17,10 @@ LibraryError LastErrorOf(CKivara& device) {
 
 int ReportFailure(CKivara& device, std::string_view what, std::ostream& err) {
   const LibraryError error = LastErrorOf(device);
+  if (Options().json) {
+    PrintError(error.text, error.code, what);
+    return kExitDeviceError;
+  }
   err << "kivara: " << what << " failed: " << Printable(error.text) << " (code " << error.code << ")\n";
   return kExitDeviceError;
 }

@@ -24,8 +24,9 @@ struct LibraryError {
 
 LibraryError LastErrorOf(CKivara& device);
 
-// "kivara: <what> failed: <message> (code <code>)" on err; returns
-// kExitDeviceError.
+// "kivara: <what> failed: <message> (code <code>)" on err, or under --json
+// {"error": message, "code": code, "call": what} on the standard output;
+// returns kExitDeviceError.
 int ReportFailure(CKivara& device, std::string_view what, std::ostream& err);
 
 }  // namespace tarn::tool

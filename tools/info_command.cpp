@@ -2,27 +2,21 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "tools/commands.h"
 #include "tools/device_connection.h"
 #include "tools/device_summary.h"
 #include "tools/failure.h"
 #include "tools/options.h"
+#include "tools/tool_output.h"
 
 namespace tarn::tool {
 namespace {
 
-struct InfoOptions {
-  ConnectionOptions connection;
-  bool json = false;
-};
-
-int RunInfo(const InfoOptions& options) {
+int RunInfo(const ConnectionOptions& options) {
   NetworkParams params;
-  if (const std::string problem = params.Resolve(options.connection); !problem.empty()) {
-    std::cerr << "kivara: " << problem << "\n";
-    return kExitUsage;
-  }
+  if (const std::string problem = params.Resolve(options); !problem.empty()) return UsageError(problem);
   DeviceConnection connection;
   if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
 
@@ -35,21 +29,18 @@ int RunInfo(const InfoOptions& options) {
   }
   if (!connection.Close(std::cerr)) return kExitDeviceError;
 
-  if (options.json) {
-    std::cout << SummaryJson(summary) << "\n";
-  } else {
-    PrintSummary(summary, std::cout);
-  }
+  std::ostringstream text;
+  PrintSummary(summary, text);
+  PrintResult(SummaryJson(summary), text.str());
   return kExitOk;
 }
 
 }  // namespace
 
 void AddInfoCommand(CLI::App& app, int* status) {
-  auto options = std::make_shared<InfoOptions>();
+  auto options = std::make_shared<ConnectionOptions>();
   CLI::App* info = app.add_subcommand("info", "Log in, show the device information and its cameras, log out");
-  AddConnectionOptions(*info, options->connection);
-  info->add_flag("--json", options->json, "Print one JSON object instead of text");
+  AddConnectionOptions(*info, *options);
   info->callback([options, status] { *status = RunInfo(*options); });
 }
 

@@ -1,113 +1,90 @@
 #include "tools/json.h"
 
 #include <cassert>
-#include <cstdio>
 
 namespace tarn::tool {
 
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
+Json JsonText(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20 || byte >= 0x7f) {
-          char escaped[7];
-          std::snprintf(escaped, sizeof(escaped), "\\u%04x", byte);
-          out += escaped;
-        } else {
-          out += c;
-        }
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xc0 | (byte >> 6));
+      utf8 += static_cast<char>(0x80 | (byte & 0x3f));
     }
   }
-  out += '"';
-  return out;
+  return Json(std::move(utf8));
 }
 
-void JsonWriter::BeforeValue() {
-  if (after_key_) {
+std::string DumpJson(const Json& value) {
+  // Every string in a value made here is valid UTF-8 (JsonText); replace
+  // keeps a stray invalid byte from throwing all the same.
+  return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+std::string JsonString(std::string_view text) { return DumpJson(JsonText(text)); }
+
+Json& JsonWriter::Place(Json value) {
+  if (open_.empty()) {
+    root_ = std::move(value);
+    return root_;
+  }
+  Json& container = *open_.back();
+  if (container.is_object()) {
+    assert(after_key_);
     after_key_ = false;
-    return;
+    Json& slot = container[JsonText(key_).get<std::string>()];
+    slot = std::move(value);
+    return slot;
   }
-  if (!first_.empty()) {
-    if (!first_.back()) out_ += ',';
-    first_.back() = false;
-  }
+  container.push_back(std::move(value));
+  return container.back();
 }
 
 JsonWriter& JsonWriter::BeginObject() {
-  BeforeValue();
-  out_ += '{';
-  first_.push_back(true);
+  open_.push_back(&Place(Json::object()));
   return *this;
 }
 
 JsonWriter& JsonWriter::EndObject() {
-  assert(!first_.empty() && !after_key_);
-  first_.pop_back();
-  out_ += '}';
+  assert(!open_.empty() && open_.back()->is_object() && !after_key_);
+  open_.pop_back();
   return *this;
 }
 
 JsonWriter& JsonWriter::BeginArray() {
-  BeforeValue();
-  out_ += '[';
-  first_.push_back(true);
+  open_.push_back(&Place(Json::array()));
   return *this;
 }
 
 JsonWriter& JsonWriter::EndArray() {
-  assert(!first_.empty());
-  first_.pop_back();
-  out_ += ']';
+  assert(!open_.empty() && open_.back()->is_array());
+  open_.pop_back();
   return *this;
 }
 
 JsonWriter& JsonWriter::Key(std::string_view key) {
-  assert(!after_key_);
-  BeforeValue();
-  out_ += JsonString(key);
-  out_ += ':';
+  assert(!after_key_ && !open_.empty() && open_.back()->is_object());
+  key_ = std::string(key);
   after_key_ = true;
   return *this;
 }
 
 JsonWriter& JsonWriter::String(std::string_view value) {
-  BeforeValue();
-  out_ += JsonString(value);
+  Place(JsonText(value));
   return *this;
 }
 
 JsonWriter& JsonWriter::Number(long long value) {
-  BeforeValue();
-  out_ += std::to_string(value);
+  Place(Json(value));
   return *this;
 }
 
 JsonWriter& JsonWriter::Bool(bool value) {
-  BeforeValue();
-  out_ += value ? "true" : "false";
+  Place(Json(value));
   return *this;
 }
 

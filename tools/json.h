@@ -1,22 +1,33 @@
-// A tiny JSON writer: objects, arrays, strings, integers and booleans, written
-// compactly into one string.
+// The tool's JSON: nlohmann::ordered_json values (members keep the order in
+// which they were added), written compactly in plain ASCII.
 #ifndef TARN_TOOLS_JSON_H_
 #define TARN_TOOLS_JSON_H_
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarn::tool {
 
-// A string value with JSON escaping. Device texts are single-byte and not
-// necessarily UTF-8: bytes from 0x80 up are taken as Latin-1 and written as
-// \u00XX, so the output is plain ASCII and always valid JSON.
+using Json = nlohmann::ordered_json;
+
+// A string value from a device text. Device texts are single-byte and not
+// necessarily UTF-8: each byte from 0x80 up is taken as the Latin-1
+// character of that number, so every text makes a valid JSON string.
+Json JsonText(std::string_view text);
+
+// Compact, with every character outside printable ASCII escaped as \uXXXX:
+// the output is plain ASCII and valid JSON whatever the device sent.
+std::string DumpJson(const Json& value);
+
+// DumpJson(JsonText(text)).
 std::string JsonString(std::string_view text);
 
-// Commas are placed by the writer; Key must precede every value inside an
-// object. Misuse (a value without a key in an object, unbalanced End) is a
-// programming error of the caller and is not checked beyond debug builds.
+// Builds a value step by step, for code that writes as it walks. Key must
+// precede every value inside an object. Misuse (a value without a key in an
+// object, unbalanced End) is a programming error of the caller and is not
+// checked beyond debug builds.
 class JsonWriter {
  public:
   JsonWriter& BeginObject();
@@ -28,12 +39,15 @@ class JsonWriter {
   JsonWriter& Number(long long value);
   JsonWriter& Bool(bool value);
 
-  const std::string& text() const { return out_; }
+  // The value built so far, and its text.
+  const Json& value() const { return root_; }
+  std::string text() const { return DumpJson(root_); }
 
  private:
-  void BeforeValue();
-  std::string out_;
-  std::vector<bool> first_;  // per open container: no member written yet
+  Json& Place(Json value);
+  Json root_;
+  std::vector<Json*> open_;  // the containers not yet ended, innermost last
+  std::string key_;
   bool after_key_ = false;
 };
 

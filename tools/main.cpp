@@ -5,32 +5,41 @@
 
 #include "tools/commands.h"
 #include "tools/failure.h"
+#include "tools/tool_output.h"
 
 int main(int argc, char** argv) {
+  using namespace tarn::tool;
   CLI::App app{
       "kivara: operate recorders, cameras and encoders over their HTTP interface.\n"
       "`kivara demo` shows every capability on simulated devices."};
   app.name("kivara");
   app.require_subcommand(1);
-  int status = tarn::tool::kExitOk;
-  tarn::tool::AddInfoCommand(app, &status);
-  tarn::tool::AddWatchCommand(app, &status);
-  tarn::tool::AddAlarmCommand(app, &status);
-  tarn::tool::AddRecCommand(app, &status);
-  tarn::tool::AddDemoCommand(app, &status);
+  ScanForJson(argc, argv);
+  AddToolOptions(app);  // first: the subcommands inherit its settings
+  int status = kExitOk;
+  AddInfoCommand(app, &status);
+  AddWatchCommand(app, &status);
+  AddAlarmCommand(app, &status);
+  AddRecCommand(app, &status);
+  AddDemoCommand(app, &status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ExtrasError&) {
     // Not echoed: a mistyped option name would print its value, which may
     // be a password.
-    std::cerr << "kivara: unexpected arguments on the command line; see --help\n";
-    return tarn::tool::kExitUsage;
+    return UsageError("unexpected arguments on the command line; see --help");
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);  // prints the help or the complaint
-    return code == 0 ? tarn::tool::kExitOk : tarn::tool::kExitUsage;
+    if (Options().json) return UsageError(e.what());
+    app.exit(e);  // prints the complaint
+    return kExitUsage;
   } catch (const std::exception& e) {
-    std::cerr << "kivara: " << e.what() << "\n";
-    return tarn::tool::kExitDeviceError;
+    return ToolError(e.what());
   }
   return status;
 }

@@ -10,23 +10,18 @@
 #include "tools/notification_printer.h"
 #include "tools/options.h"
 #include "tools/stop_signal.h"
+#include "tools/tool_output.h"
 
 namespace tarn::tool {
 namespace {
 
 int RunWatch(const ConnectionOptions& options) {
   NetworkParams params;
-  if (const std::string problem = params.Resolve(options); !problem.empty()) {
-    std::cerr << "kivara: " << problem << "\n";
-    return kExitUsage;
-  }
+  if (const std::string problem = params.Resolve(options); !problem.empty()) return UsageError(problem);
   // Installed first, so that a signal during the login is not lost: the
   // wait below then returns at once.
   StopSignal stop;
-  if (!stop.Install()) {
-    std::cerr << "kivara: cannot install the signal handlers\n";
-    return kExitDeviceError;
-  }
+  if (!stop.Install()) return ToolError("cannot install the signal handlers");
   // The printer outlives the device: the library calls the error listener
   // without a lock, so a call may still be running after the listener was
   // removed, until the session's threads end with the CKivara.

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include "kivara/version.h"
+
 #if defined(KIVARA_BUILDING_LIBRARY)
 #define KIVARA_API __attribute__((visibility("default")))
 #else
@@ -351,6 +353,21 @@ class KIVARA_API CKivara {
   // Always returns 0. Stores minus the last recorded error number in *code
   // (0 when none) and writes its text into text if it fits in size bytes.
   long GetLastError(long* code, char* text, long size);
+
+  // Library-wide members.
+
+  // The version of the library the program runs with, "major.minor.patch";
+  // TARNLIB_VERSION (kivara/version.h) is the one it was compiled against.
+  static const char* LibraryVersion();
+
+  // Installs a sink for the library's trace texts: a line for each HTTP
+  // exchange of every session (the request, with the value of each
+  // password parameter shown as "***", and the answer's status or why there
+  // was none) and the start and end of the background threads. Called on
+  // whichever thread made the exchange, under the library's trace lock: the
+  // sink must be quick and must not call the library. A null sink removes
+  // it; the library then builds no trace text. Not tied to a session.
+  static void SetTraceSink(void (*sink)(const char* text, void* context), void* context);
 
  private:
   std::shared_ptr<tarn::DeviceSession> session_;

@@ -9,6 +9,9 @@ using TraceSink = void (*)(const char* text, void* context);
 
 void SetTraceSink(TraceSink sink, void* context);
 void Trace(const char* text);
+// True while a sink is installed: lets a caller skip building a text that
+// would be discarded.
+bool TraceEnabled();
 
 }  // namespace tarn
 

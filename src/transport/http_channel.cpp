@@ -7,8 +7,10 @@
 #include <memory>
 #include <new>
 
+#include "platform/debug_trace.h"
 #include "platform/event.h"
 #include "platform/http_client.h"
+#include "transport/request_trace.h"
 
 // The channel has no worker thread: the client bounds every exchange by the
 // time-out itself and can be aborted from another thread, so Run performs the
@@ -102,8 +104,9 @@ struct HttpChannel::Impl {
   std::atomic<bool> idle{true};
   Event pause;  // the retry pause of the Run in progress; Cancel(1) sets it
 
-  uint32_t Attempt() {
+  uint32_t Attempt(int attempt) {
     HttpResult r = client.Get(request, body.get(), kBodyLimit);
+    if (TraceEnabled()) Trace(RequestTraceLine(request.target, r, attempt).c_str());
     uint32_t detail = DetailForResult(r);
     // A 204 answer has no body: the length is 0 whatever came before.
     bool has_body = detail == kOk && r.status != 204;
@@ -181,7 +184,7 @@ uint32_t HttpChannel::Run() {
       c.client.ResetAbort();
     }
     if (c.idle.load()) break;  // cancelled before this attempt began
-    result = c.Attempt();
+    result = c.Attempt(static_cast<int>(n + 1));
     if (result == kOk) break;
     c.body_length.store(0);
   }
