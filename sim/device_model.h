@@ -61,6 +61,12 @@ class DeviceModel {
   // digits); an empty code stops it. False for a code it cannot carry.
   bool SetForcedLoginError(const std::string& code, LoginStep step = LoginStep::kUlogin);
 
+  // Cameras and encoders (false on recorders): the absolute position, and
+  // the text the information page writes after "sAUX=" (at most 32
+  // printable characters; empty: the state of the output).
+  bool SetCameraPosition(const CameraPositionState& position);
+  bool SetAuxText(const std::string& text);
+
   DeviceState State() const;
   std::size_t ValidSessionCount() const;
   // A few readable lines on the identity and the state.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/camera_setup_state.h"
 #include "sim/device_config.h"
 
 namespace tarn::sim {
@@ -52,6 +53,7 @@ struct DeviceState {
   std::vector<CameraSlot> cameras;  // by channel number (Cobalt); entry 0 unused
   LoginBehaviour login;
   DeviceSettings settings;
+  CameraSetupState camera_setup;  // cameras and encoders
 };
 
 }  // namespace tarn::sim

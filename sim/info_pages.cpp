@@ -23,11 +23,12 @@ PageAnswer RecorderInfoPage(PageContext& ctx) {
 }
 
 // Camera and encoder pages are KEY=value lines ended by CR LF, the model with
-// its three-character prefix, and the aspect ratio last.
+// its three-character prefix, the auxiliary output, and the aspect ratio last.
 PageAnswer CameraInfoPage(PageContext& ctx) {
   const DeviceIdentity& id = ctx.id;
   if (ctx.Param("FILE") != "1") return NotFoundAnswer();
   std::string body = "NAME=" + id.written_model + "\r\n" + "MAC=" + id.mac + "\r\n" + "VERSION=" + id.version + "\r\n" +
+                     "sAUX=" + AuxInfoText(ctx.state.camera_setup, id.family) + "\r\n" +
                      "ratio=" + (id.wide_aspect ? "16_9" : "4_3") + "\r\n";
   return TextAnswer(std::move(body));
 }

@@ -6,6 +6,7 @@ namespace {
 constexpr unsigned kRecorders = FamilyBit(Family::kBrisk) | FamilyBit(Family::kCobalt) | FamilyBit(Family::kFlint);
 constexpr unsigned kCameraLike = FamilyBit(Family::kCamera) | FamilyBit(Family::kEncoder);
 constexpr unsigned kCobalt = FamilyBit(Family::kCobalt);
+constexpr unsigned kCameraOnly = FamilyBit(Family::kCamera);
 
 constexpr PageRoute kRoutes[] = {
     {"/cgi-bin/getinfo.cgi", kRecorders, UidCheck::kNone, RecorderInfoPage},
@@ -22,6 +23,9 @@ constexpr PageRoute kRoutes[] = {
     {"/cgi-bin/rec.cgi", kRecorders, UidCheck::kSession, RecordPage},
     {"/cgi-bin/as_getinfo.cgi", kRecorders, UidCheck::kNone, ExtendedInfoPage},
     {"/cgi-bin/setdata", kCameraLike, UidCheck::kNone, SettingsPage},
+    {"/cgi-bin/absctrl", kCameraOnly, UidCheck::kNone, AbsoluteControlPage},
+    {"/cgi-bin/absget", kCameraOnly, UidCheck::kNone, AbsoluteGetPage},
+    {"/cgi-bin/pioctrl", kCameraLike, UidCheck::kNone, AuxControlPage},
 };
 
 }  // namespace

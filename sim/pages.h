@@ -42,6 +42,13 @@ PageAnswer AlarmPage(PageContext& ctx);       // /cgi-bin/alarm.cgi
 PageAnswer AlarmResetPage(PageContext& ctx);  // /cgi-bin/alarm_reset
 PageAnswer RecordPage(PageContext& ctx);      // /cgi-bin/rec.cgi
 
+// Absolute position and auxiliary outputs (camera_setup_pages.cpp).
+PageAnswer AbsoluteControlPage(PageContext& ctx);  // /cgi-bin/absctrl
+PageAnswer AbsoluteGetPage(PageContext& ctx);      // /cgi-bin/absget
+PageAnswer AuxControlPage(PageContext& ctx);       // /cgi-bin/pioctrl
+// The output state the camera information page writes after "sAUX=".
+std::string AuxInfoText(const CameraSetupState& setup, Family family);
+
 }  // namespace tarn::sim
 
 #endif  // TARN_SIM_PAGES_H_

@@ -1,8 +1,10 @@
 #include "sim/sim_console.h"
 
-#include <charconv>
 #include <optional>
 #include <sstream>
+
+#include "sim/camera_setup_console.h"
+#include "sim/console_reply.h"
 
 namespace tarn::sim {
 namespace {
@@ -14,16 +16,9 @@ std::vector<std::string> Words(std::string_view line) {
   return words;
 }
 
-std::optional<int> Number(const std::string& text) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
-SimConsole::Reply Done(std::string text) { return {std::move(text) + "\n", true, false}; }
-SimConsole::Reply Refused(std::string text) { return {std::move(text) + "\n", false, false}; }
+using console::Done;
+using console::Number;
+using console::Refused;
 
 }  // namespace
 
@@ -46,8 +41,8 @@ std::string SimConsole::Help() {
          "  loginerr <dev> <code> [start|ulogin]  answer logins with QT84_ERR=<code>\n"
          "  loginerr <dev> none                   stop doing so\n"
          "  help                                  this text\n"
-         "alarm, rec, logout, expire, login and loginerr are for recorders.\n"
-         "  quit                                  stop the devices and exit\n";
+         "alarm, rec, logout, expire, login and loginerr are for recorders.\n" +
+         CameraSetupHelp() + "  quit                                  stop the devices and exit\n";
 }
 
 std::string SimConsole::Listing(int number, const SimDevice& device) {
@@ -100,6 +95,7 @@ SimConsole::Reply SimConsole::Execute(std::string_view line) {
   }
 
   if (cmd == "state" && w.size() == 2) return {model.Describe(), true, false};
+  if (std::optional<Reply> reply = ExecuteCameraSetupCommand(model, w)) return *reply;
   if (cmd == "alarm" && w.size() == 3 && w[2] == "clear") {
     model.ClearAlarm();
     return Done("alarm cleared");

@@ -15,6 +15,9 @@ void AddWatchCommand(CLI::App& app, int* status);
 void AddAlarmCommand(CLI::App& app, int* status);
 void AddRecCommand(CLI::App& app, int* status);
 void AddDemoCommand(CLI::App& app, int* status);
+// Camera positioning and settings (camera_setup_commands.cpp).
+void AddPositionCommand(CLI::App& app, int* status);
+void AddAuxCommand(CLI::App& app, int* status);
 
 }  // namespace tarn::tool
 

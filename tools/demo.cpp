@@ -10,6 +10,7 @@
 #include "sim/sim_device.h"
 #include "tools/commands.h"
 #include "tools/completion_log.h"
+#include "tools/demo_camera_setup.h"
 #include "tools/demo_script.h"
 #include "tools/device_summary.h"
 #include "tools/device_text.h"
@@ -67,6 +68,7 @@ class Demo {
         Information();
         Notifications();
         Refusals();
+        DemoCameraSetup(script_, camera_, *camera_sim_);
         LogoutBoth();
       }
     }

@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
   AddWatchCommand(app, &status);
   AddAlarmCommand(app, &status);
   AddRecCommand(app, &status);
+  AddPositionCommand(app, &status);
+  AddAuxCommand(app, &status);
   AddDemoCommand(app, &status);
   try {
     app.parse(argc, argv);

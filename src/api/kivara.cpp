@@ -53,14 +53,22 @@ long CKivara::SetOnRecCtrlStatusListener(IKivaraListener* l) {
 }
 
 long CKivara::CamControl(KivaraCamCtlInfo) { KIVARA_UNAVAILABLE(kCamControl); }
-long CKivara::SetCamPosition(KivaraCamPosInfo) { KIVARA_UNAVAILABLE(kSetCamPosition); }
-long CKivara::GetCamPosition(KivaraCamPosInfo*) { KIVARA_UNAVAILABLE(kGetCamPosition); }
+long CKivara::SetCamPosition(KivaraCamPosInfo info) {
+  KIVARA_FORWARD(kSetCamPosition, camera_setup().SetCamPosition(info));
+}
+long CKivara::GetCamPosition(KivaraCamPosInfo* info) {
+  KIVARA_FORWARD(kGetCamPosition, camera_setup().GetCamPosition(info));
+}
 long CKivara::CamOperation(KivaraCamOpeInfo, int, IAppDeviceCB*) { KIVARA_UNAVAILABLE(kCamOperation); }
 long CKivara::GetCamOperationStatus(long, long*) { KIVARA_UNAVAILABLE(kGetCamOperationStatus); }
 long CKivara::CamCentering(KivaraCamCenterInfo) { KIVARA_UNAVAILABLE(kCamCentering); }
 long CKivara::CamCentering2(KivaraCamCenterInfo) { KIVARA_UNAVAILABLE(kCamCentering); }
-long CKivara::CamAuxControl(KivaraCamAuxInfo) { KIVARA_UNAVAILABLE(kCamAuxControl); }
-long CKivara::GetCamAuxStatus(long, long, long*) { KIVARA_UNAVAILABLE(kGetCamAuxStatus); }
+long CKivara::CamAuxControl(KivaraCamAuxInfo info) {
+  KIVARA_FORWARD(kCamAuxControl, camera_setup().CamAuxControl(info));
+}
+long CKivara::GetCamAuxStatus(long channel, long aux_no, long* status) {
+  KIVARA_FORWARD(kGetCamAuxStatus, camera_setup().GetCamAuxStatus(channel, aux_no, status));
+}
 
 long CKivara::AlarmOperation(KivaraAlarmOpeInfo info, int async, IAppDeviceCB* cb) {
   KIVARA_FORWARD(kAlarmOperation, alarm().Operate(info, async, cb));

@@ -14,7 +14,8 @@ DeviceSession::DeviceSession()
       operation_status_(core_),
       status_listener_(core_, info_),
       alarm_(core_, async_),
-      rec_(core_, async_) {
+      rec_(core_, async_),
+      camera_setup_(core_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); }) {
   // A thread that cannot be started is recorded as continuous camera control
   // records the same failure (901 with the function part of CamControl); the
   // session works on without that thread.
@@ -52,6 +53,9 @@ long DeviceSession::SetParameter(const KivaraNetworkParam& param) {
 long DeviceSession::StopConnection(bool internal) {
   (void)internal;
   core_.SetState(kParametersSet);
+  // Camera positioning and settings requests in progress, and the waits of
+  // a centering sequence, end at once.
+  camera_setup_.Stop();
   // The health check's thread is stopped and waited for.
   health_.Stop();
   // Every asynchronous operation is cancelled and waited for, completion

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "camera/camera_setup.h"
 #include "core/async_operations.h"
 #include "core/operation_status.h"
 #include "core/session_core.h"
@@ -52,6 +53,7 @@ class DeviceSession {
   AlarmControl& alarm() { return alarm_; }
   RecControl& rec() { return rec_; }
   AsyncOperations& async_operations() { return async_; }
+  CameraSetup& camera_setup() { return camera_setup_; }
   SessionCore& core() { return core_; }
 
  private:
@@ -74,6 +76,7 @@ class DeviceSession {
   StatusListener status_listener_;
   AlarmControl alarm_;
   RecControl rec_;
+  CameraSetup camera_setup_;
 };
 
 }  // namespace tarn

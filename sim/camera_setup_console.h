@@ -1,0 +1,22 @@
+// The console commands that change the camera positioning and settings
+// state of a simulated camera or encoder.
+#ifndef TARN_SIM_CAMERA_SETUP_CONSOLE_H_
+#define TARN_SIM_CAMERA_SETUP_CONSOLE_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/sim_console.h"
+
+namespace tarn::sim {
+
+// The lines of the console's help text on these commands.
+std::string CameraSetupHelp();
+// Runs the command in words (words[0] the command, words[1] the device) on
+// model; nothing when the command is not one of these.
+std::optional<SimConsole::Reply> ExecuteCameraSetupCommand(DeviceModel& model, const std::vector<std::string>& words);
+
+}  // namespace tarn::sim
+
+#endif  // TARN_SIM_CAMERA_SETUP_CONSOLE_H_

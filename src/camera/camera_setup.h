@@ -1,0 +1,50 @@
+// Positioning and settings of cameras: absolute position, centering on a
+// clicked point, auxiliary outputs, the camera settings and the device's
+// clock and time zone. Every operation runs on the caller's thread with a
+// channel of its own; Stop cancels those in progress.
+#ifndef TARN_CAMERA_CAMERA_SETUP_H_
+#define TARN_CAMERA_CAMERA_SETUP_H_
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "camera/camera_exchange.h"
+#include "core/session_core.h"
+#include "kivara/kivara.h"
+
+namespace tarn {
+
+class CameraSetup {
+ public:
+  // report_status receives (channel, operation status) changes.
+  using StatusReporter = std::function<void(int32_t channel, int32_t status)>;
+  CameraSetup(SessionCore& core, StatusReporter report_status)
+      : core_(core), report_status_(std::move(report_status)) {}
+
+  long SetCamPosition(const KivaraCamPosInfo& pos);
+  long GetCamPosition(KivaraCamPosInfo* pos);
+
+  long CamAuxControl(const KivaraCamAuxInfo& info);
+  long GetCamAuxStatus(long channel, long aux_no, long* status);
+
+  // The stop routine's step: requests and waits in progress end at once.
+  void Stop() { running_.StopAll(); }
+
+ private:
+  // 903 (leading 1, stage 1) when no channel can be created.
+  static int32_t NoChannel(Fn fn) { return ErrorCodeOf(Lead::k1, Stage::k1, fn, 903); }
+  bool ChannelInRange(long channel) const { return channel >= 1 && channel <= core_.Identity().channel_count; }
+
+  SessionCore& core_;
+  StatusReporter report_status_;
+  ExchangeRegistry running_;
+
+  // The last accepted requests, from which the requests are built.
+  std::mutex requests_mu_;
+  KivaraCamPosInfo last_position_{0, 0, 0, 0, 0};
+};
+
+}  // namespace tarn
+
+#endif  // TARN_CAMERA_CAMERA_SETUP_H_
