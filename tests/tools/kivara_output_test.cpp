@@ -72,7 +72,9 @@ TEST_F(KivaraOutputTest, JsonResultsOfTheDeviceCommands) {
     const auto json = ParseJson(run.out.substr(0, run.out.size() - 1));
     ASSERT_TRUE(json.has_value()) << run.out;
     EXPECT_EQ((*json)[c.key].number, c.number) << run.out;
-    if (!c.text_key.empty()) EXPECT_EQ((*json)[c.text_key].string, c.text_value) << run.out;
+    if (!c.text_key.empty()) {
+      EXPECT_EQ((*json)[c.text_key].string, c.text_value) << run.out;
+    }
   }
 }
 

@@ -1,0 +1,35 @@
+# As a subproject the library alone is configured: no tests, no tools. As the
+# top-level project, BUILD_TESTING=OFF leaves the tests out and keeps the
+# tools.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/parent)
+file(WRITE ${WORK_DIR}/parent/CMakeLists.txt "
+cmake_minimum_required(VERSION 3.25)
+project(parent LANGUAGES CXX)
+add_subdirectory(${SOURCE_DIR} tarnlib)
+foreach(t kivara kivara-sim test_tools tarnlib_test_support)
+  if(TARGET \${t})
+    message(FATAL_ERROR \"a subproject builds \${t}\")
+  endif()
+endforeach()
+if(NOT TARGET tarnlib::tarnlib)
+  message(FATAL_ERROR \"no tarnlib::tarnlib\")
+endif()
+")
+
+function(run)
+  execute_process(COMMAND ${ARGV} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGV}\n${out}\n${err}")
+  endif()
+endfunction()
+
+run(${CMAKE_COMMAND} -S ${WORK_DIR}/parent -B ${WORK_DIR}/parent-build)
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/no-tests -DBUILD_TESTING=OFF)
+if(EXISTS ${WORK_DIR}/no-tests/tests)
+  message(FATAL_ERROR "BUILD_TESTING=OFF still configures the tests")
+endif()
+if(NOT EXISTS ${WORK_DIR}/no-tests/tools)
+  message(FATAL_ERROR "BUILD_TESTING=OFF also left the tools out")
+endif()
