@@ -8,32 +8,11 @@
 #include <cstring>
 #include <memory>
 
+#include "sim/basic_auth.h"
+
 namespace tarn::sim {
 
 namespace {
-
-std::string Base64(const std::string& in) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8) |
-                 static_cast<unsigned char>(in[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (i < in.size()) {
-    unsigned v = static_cast<unsigned char>(in[i]) << 16;
-    if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += i + 1 < in.size() ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
 
 // The path of a target, also of an absolute-form one ("http://host:port/p?q")
 // as a proxy receives it.
@@ -94,7 +73,7 @@ void ScriptedDevice::SetDefaultAnswer(ScriptedAnswer answer) {
 void ScriptedDevice::RequireBasicAuth(const std::string& user, const std::string& password) {
   std::lock_guard<std::mutex> lock(mu_);
   auth_required_ = true;
-  auth_expected_ = "Basic " + Base64(user + ":" + password);
+  auth_expected_ = "Basic " + Base64Encode(user + ":" + password);
 }
 
 std::vector<ReceivedRequest> ScriptedDevice::Requests() const { return server_.Log(); }
