@@ -1,6 +1,6 @@
 // kivara-sim: runs simulated devices on local ports until end of input,
 // "quit", SIGINT or SIGTERM, and changes their state by commands read from
-// standard input.
+// standard input and by the timed steps of a scenario file.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/scenario.h"
 #include "sim/sim_console.h"
 #include "sim/sim_device.h"
 
@@ -37,14 +39,42 @@ DeviceConfig ParseDeviceOption(const std::string& option) {
   return config;
 }
 
-// Serves until a signal, or with `read_input` until end of input or "quit".
-// The signals are blocked in every thread and taken here through a signal
-// descriptor, so no handler runs inside the server threads.
-int Serve(int signal_fd, bool read_input, tarn::sim::SimConsole& console) {
+using Clock = std::chrono::steady_clock;
+
+// Runs the scenario's steps that are due; true when one of them was "quit".
+bool RunDueSteps(const std::vector<tarn::sim::ScenarioStep>& steps, std::size_t& next, Clock::time_point start,
+                 tarn::sim::SimConsole& console) {
+  for (; next < steps.size() && Clock::now() >= start + steps[next].at; ++next) {
+    const tarn::sim::SimConsole::Reply reply = console.Execute(steps[next].command);
+    std::cout << "scenario " << steps[next].at.count() / 1000.0 << " s: " << steps[next].command
+              << (reply.ok ? "\n" : "  (refused)\n") << reply.text << std::flush;
+    if (reply.quit) return true;
+  }
+  return false;
+}
+
+// Milliseconds until the next step is due (-1: none left).
+int PollTimeout(const std::vector<tarn::sim::ScenarioStep>& steps, std::size_t next, Clock::time_point start) {
+  if (next >= steps.size()) return -1;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(start + steps[next].at - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
+}
+
+// Serves until a signal, or with `read_input` until end of input or "quit",
+// running the scenario's steps at their times. The signals are blocked in
+// every thread and taken here through a signal descriptor, so no handler
+// runs inside the server threads.
+int Serve(int signal_fd, bool read_input, tarn::sim::SimConsole& console,
+          const std::vector<tarn::sim::ScenarioStep>& steps) {
+  const Clock::time_point start = Clock::now();
+  std::size_t next_step = 0;
+  bool input_ended = false;
   std::string pending;
   for (;;) {
+    if (RunDueSteps(steps, next_step, start, console)) return 0;
+    if (input_ended && next_step >= steps.size()) return 0;
     pollfd fds[2] = {{signal_fd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    const int n = poll(fds, read_input ? 2 : 1, -1);
+    const int n = poll(fds, read_input ? 2 : 1, PollTimeout(steps, next_step, start));
     if (n < 0) {
       if (errno == EINTR) continue;
       std::perror("poll");
@@ -78,7 +108,11 @@ int Serve(int signal_fd, bool read_input, tarn::sim::SimConsole& console) {
       std::cout << reply.text << std::flush;
       if (reply.quit) return 0;
     }
-    if (got <= 0) return 0;
+    if (got <= 0) {
+      // End of input ends the program once the scenario's last step ran.
+      input_ended = true;
+      read_input = false;
+    }
   }
 }
 
@@ -96,6 +130,7 @@ int main(int argc, char** argv) {
   std::string login = "key";
   bool wide = false;
   bool no_input = false;
+  std::string scenario_path;
   app.add_option("--device", specs,
                  "family[:MODEL], repeatable: brisk, cobalt, camera, encoder, flint, e.g.\n"
                  "cobalt:CBT-6407 or camera:CM-104 (default: one device of each family)");
@@ -110,8 +145,22 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_flag("--wide", wide, "cameras and encoders report a 16:9 aspect ratio");
   app.add_flag("--no-input", no_input, "ignore standard input; run until SIGINT or SIGTERM");
+  app.add_option("--scenario", scenario_path,
+                 "JSON file of devices and timed console commands:\n"
+                 "{\"devices\": [\"cobalt:CBT-6407\"], \"steps\": [{\"at\": 1.5, \"do\": \"alarm 1 raise 3 1\"}]}\n"
+                 "(its devices come before those of --device)");
   CLI11_PARSE(app, argc, argv);
 
+  tarn::sim::Scenario scenario;
+  if (!scenario_path.empty()) {
+    try {
+      scenario = tarn::sim::LoadScenario(scenario_path);
+    } catch (const std::exception& e) {
+      std::cerr << "kivara-sim: " << e.what() << "\n";
+      return 2;
+    }
+    specs.insert(specs.begin(), scenario.devices.begin(), scenario.devices.end());
+  }
   if (specs.empty()) specs = {"brisk", "cobalt", "camera", "encoder", "flint"};
 
   sigset_t stop_signals;
@@ -162,7 +211,7 @@ int main(int argc, char** argv) {
   }
   std::cout << (no_input ? "Running until SIGINT or SIGTERM.\n" : "Type \"help\" for the commands, \"quit\" to stop.\n")
             << std::flush;
-  const int result = Serve(signal_fd, !no_input, console);
+  const int result = Serve(signal_fd, !no_input, console, scenario.steps);
   devices.clear();  // stops and joins every server
   close(signal_fd);
   return result;

@@ -1,10 +1,12 @@
 #include "sim/sim_console.h"
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 
 #include "sim/camera_setup_console.h"
 #include "sim/console_reply.h"
+#include "transport/request_trace.h"
 
 namespace tarn::sim {
 namespace {
@@ -40,6 +42,8 @@ std::string SimConsole::Help() {
          "  login <dev> key|uid                   first login answer: login key or UID\n"
          "  loginerr <dev> <code> [start|ulogin]  answer logins with QT84_ERR=<code>\n"
          "  loginerr <dev> none                   stop doing so\n"
+         "  log <dev> [<n>]                       the last n requests the device received\n"
+         "                                        (20 by default; passwords shown as ***)\n"
          "  help                                  this text\n"
          "alarm, rec, logout, expire, login and loginerr are for recorders.\n" +
          CameraSetupHelp() + "  quit                                  stop the devices and exit\n";
@@ -55,6 +59,18 @@ std::string SimConsole::Listing(int number, const SimDevice& device) {
       << "  DeviceType=" << c.device_type << " HttpURL=" << c.http_url << " HttpPort=" << c.http_port
       << " UserName=" << c.user_name << " Password=" << c.password << "\n";
   return out.str();
+}
+
+SimConsole::Reply SimConsole::RequestLogText(const SimDevice& device, std::optional<int> count) {
+  if (!count || *count < 1) return Refused("log <dev> [<n>]: n is a number from 1");
+  const std::vector<ReceivedRequest> log = device.RequestLog();
+  if (log.empty()) return Done("no requests");
+  const std::size_t shown = std::min(log.size(), static_cast<std::size_t>(*count));
+  std::string text;
+  for (std::size_t i = log.size() - shown; i < log.size(); ++i) {
+    text += log[i].method + " " + RedactTarget(log[i].target) + "\n";
+  }
+  return {text, true, false};
 }
 
 SimDevice* SimConsole::FindDevice(const std::string& name) const {
@@ -95,6 +111,7 @@ SimConsole::Reply SimConsole::Execute(std::string_view line) {
   }
 
   if (cmd == "state" && w.size() == 2) return {model.Describe(), true, false};
+  if (cmd == "log" && w.size() <= 3) return RequestLogText(*device, w.size() == 3 ? Number(w[2]) : 20);
   if (std::optional<Reply> reply = ExecuteCameraSetupCommand(model, w)) return *reply;
   if (cmd == "alarm" && w.size() == 3 && w[2] == "clear") {
     model.ClearAlarm();

@@ -3,6 +3,7 @@
 #ifndef TARN_SIM_SIM_CONSOLE_H_
 #define TARN_SIM_SIM_CONSOLE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ class SimConsole {
 
  private:
   SimDevice* FindDevice(const std::string& name) const;
+  static Reply RequestLogText(const SimDevice& device, std::optional<int> count);
 
   std::vector<SimDevice*> devices_;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <string>
 
 #include "tools/child_process.h"
@@ -44,6 +45,61 @@ TEST(KivaraWithSim, InfoJsonDescribesTheSimulatedRecorder) {
 
   sim.Signal(SIGTERM);
   EXPECT_EQ(sim.Finish(10000).exit_status, 0);
+#endif
+}
+
+// The port of the first device in kivara-sim's listing.
+std::string FirstPort(const std::string& listing) {
+  const std::string marker = "HttpPort=";
+  const std::size_t at = listing.find(marker);
+  return at == std::string::npos ? "" : std::to_string(std::stoi(listing.substr(at + marker.size())));
+}
+
+TEST(KivaraWithSim, ScenarioDevicesAndTimedStepsReachTheClient) {
+#if !defined(KIVARA_TOOL_PATH) || !defined(KIVARA_SIM_PATH)
+  GTEST_SKIP() << "kivara or kivara-sim is not built";
+#else
+  const std::string path = ::testing::TempDir() + "kivara_sim_scenario.json";
+  std::ofstream(path) << R"({"devices": ["cobalt:CBT-6407"],
+    "steps": [{"at": 0.3, "do": "rec 1 2 on"}, {"at": 0.2, "do": "alarm 1 raise 3 1"},
+              {"at": 0.4, "do": "rec 1 99 on"}]})";
+  ChildProcess sim(KIVARA_SIM_PATH, {KIVARA_SIM_PATH, "--scenario", path, "--no-input"});
+  ASSERT_TRUE(sim.started());
+  ASSERT_TRUE(sim.WaitForOutput("scenario 0.4 s: rec 1 99 on  (refused)\nno channel 99\n", 10000)) << sim.out();
+  EXPECT_NE(sim.out().find("device 1: cobalt CBT-6407"), std::string::npos) << sim.out();
+  EXPECT_NE(sim.out().find("scenario 0.2 s: alarm 1 raise 3 1\nalarm raised\nscenario 0.3 s: rec 1 2 on\n"),
+            std::string::npos)
+      << sim.out();
+  const std::string port = FirstPort(sim.out());
+  ASSERT_FALSE(port.empty()) << sim.out();
+
+  const std::vector<std::string> connection = {"--host", "127.0.0.1", "--port", port,
+                                               "--type", "cobalt",    "--user", "admin"};
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), KIVARA_TOOL_PATH);
+    args.insert(args.end(), connection.begin(), connection.end());
+    return RunChild(KIVARA_TOOL_PATH, args, 20000, {"KIVARA_PASSWORD=admin"});
+  };
+  const ChildResult alarm = run({"alarm", "status", "--json"});
+  EXPECT_EQ(alarm.out, "{\"indication\":1,\"meaning\":\"alarm\"}\n") << alarm.err;
+  const ChildResult rec = run({"rec", "status", "2", "--json"});
+  EXPECT_EQ(rec.out, "{\"channel\":2,\"status\":1,\"meaning\":\"recording\"}\n") << rec.err;
+
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.Finish(10000).exit_status, 0);
+#endif
+}
+
+TEST(KivaraWithSim, FaultyScenarioIsAUsageError) {
+#if !defined(KIVARA_SIM_PATH)
+  GTEST_SKIP() << "kivara-sim is not built";
+#else
+  const std::string path = ::testing::TempDir() + "kivara_sim_bad_scenario.json";
+  std::ofstream(path) << R"({"steps": [{"at": 1}]})";
+  const ChildResult run = RunChild(KIVARA_SIM_PATH, {KIVARA_SIM_PATH, "--scenario", path}, 10000);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.err, "kivara-sim: scenario: step 1: \"do\" must be a command text\n");
+  EXPECT_EQ(run.out, "");  // no device was started
 #endif
 }
 
