@@ -3,10 +3,12 @@
 #define TARN_CORE_CONNECTION_PARAMS_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/device_type.h"
 #include "kivara/kivara.h"
+#include "platform/http_auth_memory.h"
 
 namespace tarn {
 
@@ -23,6 +25,10 @@ struct ConnectionParams {
   std::string user_name;
   std::string password;
   int32_t health_check = 0;
+  // What the session's requests have learnt about the device's
+  // authentication; shared by every copy, kept by the session across
+  // parameter changes.
+  std::shared_ptr<HttpAuthMemory> auth_memory;
 };
 
 // Checks the members in record order. Returns 0 and fills out, or the

@@ -25,6 +25,7 @@ uint32_t OpenChannel(HttpChannel& channel, const ConnectionParams& params, int32
       channel.SetParams(params.http_url.c_str(), params.http_port, params.http_timeout, params.access_type,
                         params.proxy_name.c_str(), params.proxy_port, retry_count, retry_time);
   if (detail != 0) return detail;
+  if (params.auth_memory) channel.SetAuthMemory(params.auth_memory);
   return channel.Open(params.user_name.c_str(), params.password.c_str());
 }
 

@@ -6,7 +6,10 @@
 
 namespace tarn {
 
-SessionCore::SessionCore() { std::memcpy(uid_, "-1", 3); }
+SessionCore::SessionCore() {
+  std::memcpy(uid_, "-1", 3);
+  params_.auth_memory = std::make_shared<HttpAuthMemory>();
+}
 
 ConnectionParams SessionCore::Params() const {
   std::lock_guard<std::mutex> lock(params_mu_);
@@ -15,7 +18,9 @@ ConnectionParams SessionCore::Params() const {
 
 void SessionCore::SetParams(const ConnectionParams& params) {
   std::lock_guard<std::mutex> lock(params_mu_);
+  std::shared_ptr<HttpAuthMemory> memory = std::move(params_.auth_memory);
   params_ = params;
+  params_.auth_memory = std::move(memory);
   device_type_.store(params.device_type, std::memory_order_relaxed);
 }
 

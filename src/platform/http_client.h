@@ -1,8 +1,10 @@
 // One HTTP GET exchange at a time: a total time-out over the whole exchange,
 // an abort that another thread can raise at any moment, authentication
-// answered to the server's challenge, redirects, proxies, and the body kept
-// up to a limit. The client has no thread of its own; Get runs on the
-// caller's thread.
+// answered to the server's challenge (and Basic sent at once to a server that
+// has asked for it before), redirects, proxies, and the body kept up to a
+// limit. The client has no thread of its own; Get runs on the caller's
+// thread. One transfer handle is kept from exchange to exchange, so that its
+// set-up is done once and a scheme the server picked (Digest) stays known.
 //
 // Thread-safety: Abort may be called from any thread at any time; every other
 // member belongs to the thread that owns the client.
@@ -11,9 +13,13 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tarn {
+
+class HttpAuthMemory;
 
 // How the client reaches the server.
 enum HttpAccess : int {
@@ -33,6 +39,9 @@ struct HttpRequest {
   // Given to the server only when it asks for Basic or Digest authentication.
   std::string user;
   std::string password;
+  // Where the servers that asked for Basic are remembered, shared by the
+  // clients of one session; null: each client remembers for itself.
+  HttpAuthMemory* auth_memory = nullptr;
 };
 
 enum class HttpFailure {
@@ -74,8 +83,23 @@ class HttpClient {
   void ResetAbort();
 
  private:
-  void* multi_ = nullptr;    // the library's multi handle, kept for the client's life
-  void* headers_ = nullptr;  // the fixed request headers
+  struct Transfer;
+  enum class Auth { kNone, kChallenge, kBasicAtOnce };
+
+  // Sets up the transfer handle for the request's server, proxy and
+  // credentials; false when the handle or an option is refused.
+  bool Prepare(const HttpRequest& request);
+  // One transfer of url (with redirects and the answer to a challenge).
+  void Perform(const HttpRequest& request, Auth auth, int64_t deadline, Transfer* transfer);
+  Auth AuthFor(const HttpRequest& request, HttpAuthMemory& memory) const;
+
+  void* multi_ = nullptr;     // the library's multi handle, kept for the client's life
+  void* easy_ = nullptr;      // the transfer handle, kept while the server stays the same
+  void* headers_ = nullptr;   // the fixed request headers
+  HttpRequest prepared_;      // what easy_ is set up for (server, proxy, credentials)
+  bool prepared_ok_ = false;  // easy_ is set up for prepared_
+  std::string url_;
+  std::unique_ptr<HttpAuthMemory> own_memory_;  // used when a request names no memory
   std::atomic<bool> aborted_{false};
 };
 

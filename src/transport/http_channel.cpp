@@ -9,6 +9,7 @@
 
 #include "platform/debug_trace.h"
 #include "platform/event.h"
+#include "platform/http_auth_memory.h"
 #include "platform/http_client.h"
 #include "transport/request_trace.h"
 
@@ -103,8 +104,12 @@ struct HttpChannel::Impl {
   // True while no Run is in progress or the running one has been cancelled.
   std::atomic<bool> idle{true};
   Event pause;  // the retry pause of the Run in progress; Cancel(1) sets it
+  // What the session's channels learnt of the device's authentication;
+  // null: the client's own.
+  std::shared_ptr<HttpAuthMemory> auth_memory;
 
   uint32_t Attempt(int attempt) {
+    request.auth_memory = auth_memory.get();
     HttpResult r = client.Get(request, body.get(), kBodyLimit);
     if (TraceEnabled()) Trace(RequestTraceLine(request.target, r, attempt).c_str());
     uint32_t detail = DetailForResult(r);
@@ -218,6 +223,8 @@ uint32_t HttpChannel::Close() {
   impl_->opened = false;
   return kOk;
 }
+
+void HttpChannel::SetAuthMemory(std::shared_ptr<HttpAuthMemory> memory) { impl_->auth_memory = std::move(memory); }
 
 std::string HttpChannel::BodyText() const {
   const int32_t length = impl_->body_length.load();

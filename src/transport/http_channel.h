@@ -10,9 +10,12 @@
 #define TARN_TRANSPORT_HTTP_CHANNEL_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tarn {
+
+class HttpAuthMemory;
 
 class HttpChannel {
  public:
@@ -35,6 +38,11 @@ class HttpChannel {
   uint32_t Close();
   // The body as a text (empty after a failed or empty exchange).
   std::string BodyText() const;
+  // Shares what the channels of one session have learnt about the device's
+  // authentication (so that Basic goes with the first request once the
+  // device has asked for it). Without it the channel learns for itself.
+  // Not while a Run is in progress.
+  void SetAuthMemory(std::shared_ptr<HttpAuthMemory> memory);
 
  private:
   struct Impl;

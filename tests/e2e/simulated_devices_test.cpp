@@ -14,19 +14,20 @@ namespace tarn::testing {
 namespace {
 
 // The requests that carried credentials. The client sends none until the
-// device asks: each exchange begins with a request that gets the challenge.
+// device asks: the session's first request gets the challenge, and every
+// later one carries Basic at once.
 std::vector<std::string> Targets(const sim::SimDevice& device) {
   std::vector<std::string> out;
-  std::size_t challenged = 0;
-  for (const auto& request : device.RequestLog()) {
-    if (request.Header("Authorization").empty()) {
-      ++challenged;
+  const auto log = device.RequestLog();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const std::string auth = log[i].Header("Authorization");
+    if (i == 0) {
+      EXPECT_EQ(auth, "");
       continue;
     }
-    EXPECT_EQ(request.Header("Authorization").rfind("Basic ", 0), 0u);
-    out.push_back(MaskTimes(request.target));
+    EXPECT_EQ(auth.rfind("Basic ", 0), 0u) << log[i].target;
+    out.push_back(MaskTimes(log[i].target));
   }
-  EXPECT_EQ(challenged, out.size());
   return out;
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "channel_fixture.h"
+#include "platform/http_auth_memory.h"
+#include "sim/basic_auth.h"
 
 namespace tarn {
 namespace {
@@ -19,7 +22,9 @@ TEST_F(ChannelTest, EveryRequestIsAClosingGetWithTheAgentName) {
   EXPECT_EQ(Get("/cgi-bin/a.cgi?A=1"), 0u);
   EXPECT_EQ(Get("/cgi-bin/missing.cgi"), 706u);
   const auto requests = device_.Requests();
-  ASSERT_GE(requests.size(), 4u);  // each exchange: challenge, then answer
+  // The challenge, then one request per exchange: one for a.cgi, one for
+  // each of the two attempts at the missing page.
+  ASSERT_EQ(requests.size(), 4u);
   for (const auto& r : requests) {
     SCOPED_TRACE(r.target);
     EXPECT_EQ(r.method, "GET");
@@ -48,6 +53,70 @@ TEST_F(ChannelTest, CredentialsAnswerTheChallengeOnly) {
   ASSERT_EQ(wrong.Open("operator", "guess"), 0u);
   wrong.SetPath("/cgi-bin/info.cgi");
   EXPECT_EQ(wrong.Run(), 705u);
+  EXPECT_EQ(wrong.Run(), 705u);
+}
+
+// The scheme of each request a device got: "" for none.
+std::vector<std::string> Schemes(const sim::ScriptedDevice& device) {
+  std::vector<std::string> out;
+  for (const auto& r : device.Requests()) {
+    const std::string value = r.Header("Authorization");
+    out.push_back(value.substr(0, value.find(' ')));
+  }
+  return out;
+}
+
+// What the device's challenge teaches: a Basic challenge makes every later
+// request carry Basic at once, on this channel and on the others that share
+// the memory; Digest is answered at once on the channel that heard it (the
+// server's nonce), and each other channel answers its own challenge.
+TEST(ChallengeMemoryTest, TheChallengeDecidesWhatLaterRequestsCarry) {
+  const struct {
+    const char* challenge;
+    std::vector<std::string> first, again, other_channel;
+  } cases[] = {
+      {"Basic realm=\"device\"", {"", "Basic"}, {"Basic"}, {"Basic"}},
+      {"Basic realm=\"a, b\"", {"", "Basic"}, {"Basic"}, {"Basic"}},
+      {"Digest realm=\"device\", nonce=\"n0nce1\", qop=\"auth\"", {"", "Digest"}, {"Digest"}, {"", "Digest"}},
+      {"Digest realm=\"d\", nonce=\"n0nce1\", qop=\"auth\", Basic realm=\"d\"",
+       {"", "Digest"},
+       {"Digest"},
+       {"", "Digest"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.challenge);
+    sim::ScriptedDevice device;
+    ASSERT_TRUE(device.ok());
+    const std::string challenge = c.challenge;
+    device.SetHandler("/p", [challenge](const sim::ReceivedRequest& r) {
+      const std::string auth = r.Header("Authorization");
+      const bool digest = auth.rfind("Digest ", 0) == 0 && auth.find("username=\"op\"") != std::string::npos &&
+                          auth.find("nonce=\"n0nce1\"") != std::string::npos;
+      if (digest || sim::BasicAuthorizationMatches(auth, "op", "pw")) return Answer(200, "ok");
+      sim::ScriptedAnswer refused = Answer(401);
+      refused.headers = {{"WWW-Authenticate", challenge}};
+      return refused;
+    });
+    auto memory = std::make_shared<HttpAuthMemory>();
+    auto open = [&](HttpChannel& channel) {
+      channel.SetParams("127.0.0.1", device.port(), 2, 1, "", 80, 0, 0);
+      channel.SetAuthMemory(memory);
+      ASSERT_EQ(channel.Open("op", "pw"), 0u);
+      channel.SetPath("/p");
+    };
+    HttpChannel channel;
+    open(channel);
+    EXPECT_EQ(channel.Run(), 0u);
+    EXPECT_EQ(Schemes(device), c.first);
+    device.ClearRequests();
+    EXPECT_EQ(channel.Run(), 0u);
+    EXPECT_EQ(Schemes(device), c.again);
+    device.ClearRequests();
+    HttpChannel other;
+    open(other);
+    EXPECT_EQ(other.Run(), 0u);
+    EXPECT_EQ(Schemes(device), c.other_channel);
+  }
 }
 
 // Sets proxy variables for one test and puts the old values back.
