@@ -59,8 +59,12 @@ long CKivara::SetCamPosition(KivaraCamPosInfo info) {
 long CKivara::GetCamPosition(KivaraCamPosInfo* info) {
   KIVARA_FORWARD(kGetCamPosition, camera_setup().GetCamPosition(info));
 }
-long CKivara::CamOperation(KivaraCamOpeInfo, int, IAppDeviceCB*) { KIVARA_UNAVAILABLE(kCamOperation); }
-long CKivara::GetCamOperationStatus(long, long*) { KIVARA_UNAVAILABLE(kGetCamOperationStatus); }
+long CKivara::CamOperation(KivaraCamOpeInfo info, int async, IAppDeviceCB* cb) {
+  KIVARA_FORWARD(kCamOperation, camera_operations().CamOperation(info, async, cb));
+}
+long CKivara::GetCamOperationStatus(long channel, long* status) {
+  KIVARA_FORWARD(kGetCamOperationStatus, camera_operations().GetCamOperationStatus(channel, status));
+}
 long CKivara::CamCentering(KivaraCamCenterInfo) { KIVARA_UNAVAILABLE(kCamCentering); }
 long CKivara::CamCentering2(KivaraCamCenterInfo) { KIVARA_UNAVAILABLE(kCamCentering); }
 long CKivara::CamAuxControl(KivaraCamAuxInfo info) {

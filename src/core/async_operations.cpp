@@ -56,6 +56,14 @@ void AsyncOperations::MarkFinished(AsyncRecord& record) {
 }
 
 int32_t AsyncOperations::RunRequest(AsyncKind kind, AsyncRecord* record, const std::string& path, Fn fn) {
+  return RunOnChannel(kind, record, core_.Params(), fn, [fn, &path](HttpChannel& channel) {
+    const uint32_t detail = RunPath(channel, path);
+    return detail == 0 ? 0 : ErrorCodeOf(Lead::k2, Stage::k2, fn, detail);
+  });
+}
+
+int32_t AsyncOperations::RunOnChannel(AsyncKind kind, AsyncRecord* record, const ConnectionParams& params, Fn fn,
+                                      const ChannelBody& body) {
   std::unique_ptr<HttpChannel> channel = NewChannel();
   if (!channel) return ErrorCodeOf(Lead::k1, Stage::k1, fn, 903);
   List& list = ListOf(kind);
@@ -63,14 +71,18 @@ int32_t AsyncOperations::RunRequest(AsyncKind kind, AsyncRecord* record, const s
     std::lock_guard<std::mutex> lock(list.mu);
     record->channel = channel.get();
   }
-  uint32_t detail = OpenChannel(*channel, core_.Params());
-  if (detail == 0) detail = RunPath(*channel, path);
+  int32_t code = 0;
+  if (uint32_t detail = OpenChannel(*channel, params); detail != 0) {
+    code = ErrorCodeOf(Lead::k2, Stage::k2, fn, detail);
+  } else {
+    code = body(*channel);
+  }
   if (record != nullptr) {
     std::lock_guard<std::mutex> lock(list.mu);
     record->channel = nullptr;
   }
   channel.reset();
-  return detail == 0 ? 0 : ErrorCodeOf(Lead::k2, Stage::k2, fn, detail);
+  return code;
 }
 
 long AsyncOperations::Run(AsyncKind kind, Fn fn, CallbackKind callback_kind, std::unique_ptr<AsyncRecord> record,

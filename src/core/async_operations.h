@@ -58,6 +58,12 @@ class AsyncOperations {
   // CancelAll can reach it. Returns 0 or the error number (903 when no
   // channel can be created; else the channel's detail with leading 2, stage 2).
   int32_t RunRequest(AsyncKind kind, AsyncRecord* record, const std::string& path, Fn fn);
+  // The same with the parameters given and any requests over the one
+  // channel: body runs once the channel is open and returns 0 or an error
+  // number.
+  using ChannelBody = std::function<int32_t(HttpChannel&)>;
+  int32_t RunOnChannel(AsyncKind kind, AsyncRecord* record, const ConnectionParams& params, Fn fn,
+                       const ChannelBody& body);
 
   // The common course of an asynchronous operation once its checks passed
   // and its path is built: synchronously (async 0) the request runs on the

@@ -15,7 +15,10 @@ DeviceSession::DeviceSession()
       status_listener_(core_, info_),
       alarm_(core_, async_),
       rec_(core_, async_),
-      camera_setup_(core_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); }) {
+      camera_setup_(core_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); }),
+      camera_operations_(
+          core_, async_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); },
+          [this](int32_t channel) { return operation_status_.Status(channel); }) {
   // A thread that cannot be started is recorded as continuous camera control
   // records the same failure (901 with the function part of CamControl); the
   // session works on without that thread.

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "camera/camera_operations.h"
 #include "camera/camera_setup.h"
 #include "core/async_operations.h"
 #include "core/operation_status.h"
@@ -54,6 +55,7 @@ class DeviceSession {
   RecControl& rec() { return rec_; }
   AsyncOperations& async_operations() { return async_; }
   CameraSetup& camera_setup() { return camera_setup_; }
+  CameraOperations& camera_operations() { return camera_operations_; }
   SessionCore& core() { return core_; }
 
  private:
@@ -77,6 +79,7 @@ class DeviceSession {
   AlarmControl alarm_;
   RecControl rec_;
   CameraSetup camera_setup_;
+  CameraOperations camera_operations_;
 };
 
 }  // namespace tarn
