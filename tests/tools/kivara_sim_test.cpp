@@ -1,6 +1,7 @@
 // kivara info --json against a kivara-sim program: the two programs agree.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -59,7 +60,7 @@ TEST(KivaraWithSim, ScenarioDevicesAndTimedStepsReachTheClient) {
 #if !defined(KIVARA_TOOL_PATH) || !defined(KIVARA_SIM_PATH)
   GTEST_SKIP() << "kivara or kivara-sim is not built";
 #else
-  const std::string path = ::testing::TempDir() + "kivara_sim_scenario.json";
+  const std::string path = ::testing::TempDir() + "kivara_sim_scenario_" + std::to_string(getpid()) + ".json";
   std::ofstream(path) << R"({"devices": ["cobalt:CBT-6407"],
     "steps": [{"at": 0.3, "do": "rec 1 2 on"}, {"at": 0.2, "do": "alarm 1 raise 3 1"},
               {"at": 0.4, "do": "rec 1 99 on"}]})";
@@ -94,7 +95,7 @@ TEST(KivaraWithSim, FaultyScenarioIsAUsageError) {
 #if !defined(KIVARA_SIM_PATH)
   GTEST_SKIP() << "kivara-sim is not built";
 #else
-  const std::string path = ::testing::TempDir() + "kivara_sim_bad_scenario.json";
+  const std::string path = ::testing::TempDir() + "kivara_sim_bad_scenario_" + std::to_string(getpid()) + ".json";
   std::ofstream(path) << R"({"steps": [{"at": 1}]})";
   const ChildResult run = RunChild(KIVARA_SIM_PATH, {KIVARA_SIM_PATH, "--scenario", path}, 10000);
   EXPECT_EQ(run.exit_status, 2);
