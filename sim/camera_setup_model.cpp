@@ -41,12 +41,15 @@ std::string DescribeCameraSetup(const CameraSetupState& setup, Family family) {
     text += "  position: pan " + std::to_string(p.pan) + ", tilt " + std::to_string(p.tilt) + ", zoom " +
             std::to_string(p.zoom) + ", focus " + std::to_string(p.focus) + "\n";
   }
-  std::string outputs;
-  for (const auto& [key, value] : setup.aux) {
-    outputs += " " + std::to_string(key.first) + "/" + std::to_string(key.second) + "=" + value;
+  if (IsCameraLike(family)) {
+    std::string outputs;
+    for (const auto& [key, value] : setup.aux) {
+      outputs += " " + std::to_string(key.first) + "/" + std::to_string(key.second) + "=" + value;
+    }
+    text += "  aux outputs (channel/output):" + (outputs.empty() ? std::string(" none set") : outputs) +
+            "; sAUX=" + AuxInfoText(setup, family) + "\n";
   }
-  text += "  aux outputs (channel/output):" + (outputs.empty() ? std::string(" none set") : outputs) +
-          "; sAUX=" + AuxInfoText(setup, family) + "\n";
+  text += "  last centering command: " + (setup.last_move.empty() ? std::string("none") : setup.last_move) + "\n";
   return text;
 }
 

@@ -59,6 +59,63 @@ PageAnswer AuxControlPage(PageContext& ctx) {
   return DonePage();
 }
 
+// Centering on a camera or encoder: a point of the 640-wide reference frame
+// (center_x, center_y with resolution=640) or step counts (pan, tilt); an
+// encoder names the channel with ch.
+PageAnswer CameraControlPage(PageContext& ctx) {
+  std::string channel;
+  if (ctx.id.family == Family::kEncoder) {
+    const std::optional<int> ch = ctx.IntParam("ch", ctx.id.channel_count);
+    if (!ch || *ch == 0) return BadRequestAnswer();
+    channel = " on channel " + std::to_string(*ch);
+  }
+  std::string& last = ctx.state.camera_setup.last_move;
+  if (ctx.request.HasQueryKey("center_x")) {
+    const std::optional<int> x = ctx.IntParam("center_x", 639);
+    const std::optional<int> y = ctx.IntParam("center_y", 479);
+    if (!x || !y || ctx.Param("resolution") != "640") return BadRequestAnswer();
+    last = "point " + std::to_string(*x) + "," + std::to_string(*y) + channel;
+    return DonePage();
+  }
+  const std::optional<int> pan = SignedParam(ctx, "pan");
+  const std::optional<int> tilt = SignedParam(ctx, "tilt");
+  if (!pan || !tilt || *pan < -5 || *pan > 5 || *tilt < -4 || *tilt > 4) return BadRequestAnswer();
+  last = "steps " + std::to_string(*pan) + "," + std::to_string(*tilt) + channel;
+  return DonePage();
+}
+
+// Centering on a recorder's camera: CMD=PT with CTRL=START and a grid cell
+// (X, Y, 00 to 32) or CTRL=END; CMD=SCREENPT with a direction or END.
+PageAnswer RecorderCameraPage(PageContext& ctx) {
+  const std::optional<int> ch = ctx.IntParam("CH", ctx.id.channel_count);
+  if (!ch || *ch == 0) return BadRequestAnswer();
+  const std::string on = " on channel " + std::to_string(*ch);
+  const std::string cmd = ctx.Param("CMD");
+  const std::string ctrl = ctx.Param("CTRL");
+  std::string& last = ctx.state.camera_setup.last_move;
+  if ((cmd == "PT" || cmd == "SCREENPT") && ctrl == "END") {
+    last = "stop" + on;
+    return DonePage();
+  }
+  if (cmd == "PT" && ctrl == "START") {
+    const std::optional<int> x = ctx.IntParam("X", 32);
+    const std::optional<int> y = ctx.IntParam("Y", 32);
+    if (!x || !y) return BadRequestAnswer();
+    last = "grid " + std::to_string(*x) + "," + std::to_string(*y) + on;
+    return DonePage();
+  }
+  static constexpr const char* kDirections[] = {"LEFT", "RIGHT", "UP", "DOWN", "LU", "LD", "RU", "RD"};
+  if (cmd == "SCREENPT") {
+    for (const char* d : kDirections) {
+      if (ctrl == d) {
+        last = "screen " + ctrl + on;
+        return DonePage();
+      }
+    }
+  }
+  return BadRequestAnswer();
+}
+
 std::string AuxInfoText(const CameraSetupState& setup, Family family) {
   if (!setup.aux_text.empty()) return setup.aux_text;
   // The page reports the output an output number 0 addresses: the camera's

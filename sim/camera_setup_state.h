@@ -23,6 +23,10 @@ struct CameraSetupState {
   // The text the information page writes after "sAUX="; empty: derived from
   // the first output ("open" once set to "no", "close" otherwise).
   std::string aux_text;
+  // The last centering command the device took, e.g. "point 320,240",
+  // "steps -5,-4", "grid 15,16 on channel 1", "screen LU on channel 2",
+  // "stop on channel 2"; empty before the first.
+  std::string last_move;
 };
 
 }  // namespace tarn::sim

@@ -26,6 +26,8 @@ constexpr PageRoute kRoutes[] = {
     {"/cgi-bin/absctrl", kCameraOnly, UidCheck::kNone, AbsoluteControlPage},
     {"/cgi-bin/absget", kCameraOnly, UidCheck::kNone, AbsoluteGetPage},
     {"/cgi-bin/pioctrl", kCameraLike, UidCheck::kNone, AuxControlPage},
+    {"/cgi-bin/camctrl", kCameraLike, UidCheck::kNone, CameraControlPage},
+    {"/cgi-bin/camctl.cgi", kRecorders, UidCheck::kSession, RecorderCameraPage},
 };
 
 }  // namespace

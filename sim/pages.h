@@ -46,6 +46,10 @@ PageAnswer RecordPage(PageContext& ctx);      // /cgi-bin/rec.cgi
 PageAnswer AbsoluteControlPage(PageContext& ctx);  // /cgi-bin/absctrl
 PageAnswer AbsoluteGetPage(PageContext& ctx);      // /cgi-bin/absget
 PageAnswer AuxControlPage(PageContext& ctx);       // /cgi-bin/pioctrl
+// Camera movement commands (camera_setup_pages.cpp answers the centering
+// ones; other movement commands may be added to the same pages).
+PageAnswer CameraControlPage(PageContext& ctx);   // /cgi-bin/camctrl
+PageAnswer RecorderCameraPage(PageContext& ctx);  // /cgi-bin/camctl.cgi
 // The output state the camera information page writes after "sAUX=".
 std::string AuxInfoText(const CameraSetupState& setup, Family family);
 

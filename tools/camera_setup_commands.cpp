@@ -1,6 +1,6 @@
-// kivara pos get|set and kivara aux: absolute camera position and the
-// auxiliary outputs of cameras and encoders, one library call each between
-// login and logout.
+// kivara pos get|set, kivara center and kivara aux: absolute camera
+// position, centering on a point of the picture and the auxiliary outputs of
+// cameras and encoders, one library call each between login and logout.
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
@@ -21,6 +21,8 @@ struct SetupArgs {
   KivaraCamPosInfo position{1, 0, 0, 10, 14};
   long aux_no = 0;
   std::string aux_action;
+  KivaraCamCenterInfo center{1, 0, 0, 640, 480};
+  bool wide = false;
 };
 
 std::string PositionText(const KivaraCamPosInfo& p) {
@@ -79,6 +81,24 @@ int RunAux(CKivara& device, long channel, long aux_no, const std::string& action
   return kExitOk;
 }
 
+int RunCenter(CKivara& device, const KivaraCamCenterInfo& info, bool wide) {
+  const char* call = wide ? "CamCentering2" : "CamCentering";
+  if ((wide ? device.CamCentering2(info) : device.CamCentering(info)) != 0) {
+    return ReportFailure(device, call, std::cerr);
+  }
+  const std::string point = std::to_string(info.lX) + "," + std::to_string(info.lY);
+  const std::string size = std::to_string(info.lWidth) + "x" + std::to_string(info.lHeight);
+  PrintResult({{"channel", info.lChannel},
+               {"x", info.lX},
+               {"y", info.lY},
+               {"width", info.lWidth},
+               {"height", info.lHeight},
+               {"wide", wide}},
+              "channel " + std::to_string(info.lChannel) + " centred on " + point + " of a " + size +
+                  (wide ? " 16:9" : "") + " picture\n");
+  return kExitOk;
+}
+
 }  // namespace
 
 void AddPositionCommand(CLI::App& app, int* status) {
@@ -106,6 +126,22 @@ void AddPositionCommand(CLI::App& app, int* status) {
       pos.lChannel = args->channel;
       return RunSetPosition(device, pos);
     });
+  });
+}
+
+void AddCenterCommand(CLI::App& app, int* status) {
+  auto args = std::make_shared<SetupArgs>();
+  CLI::App* center = app.add_subcommand("center", "Turn a camera so that a point of its picture comes to the centre");
+  AddConnectionOptions(*center, args->connection);
+  center->add_option("--channel", args->center.lChannel, "Channel")->capture_default_str();
+  center->add_option("x", args->center.lX, "Horizontal position of the point, from the left edge")->required();
+  center->add_option("y", args->center.lY, "Vertical position of the point, from the top edge")->required();
+  center->add_option("width", args->center.lWidth, "Width of the picture")->required();
+  center->add_option("height", args->center.lHeight, "Height of the picture")->required();
+  center->add_flag("--wide", args->wide, "The picture is 16:9 (Cobalt recorders and cameras)");
+  center->callback([args, status] {
+    *status =
+        WithDevice(args->connection, [&](CKivara& device) { return RunCenter(device, args->center, args->wide); });
   });
 }
 

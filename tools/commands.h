@@ -18,6 +18,7 @@ void AddDemoCommand(CLI::App& app, int* status);
 // Camera positioning and settings (camera_setup_commands.cpp).
 void AddPositionCommand(CLI::App& app, int* status);
 void AddAuxCommand(CLI::App& app, int* status);
+void AddCenterCommand(CLI::App& app, int* status);
 
 }  // namespace tarn::tool
 

@@ -68,7 +68,7 @@ class Demo {
         Information();
         Notifications();
         Refusals();
-        DemoCameraSetup(script_, camera_, *camera_sim_);
+        DemoCameraSetup(script_, camera_, *camera_sim_, recorder_, *recorder_sim_);
         LogoutBoth();
       }
     }

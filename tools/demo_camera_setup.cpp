@@ -28,6 +28,38 @@ void Position(DemoScript& script, CKivara& camera, sim::SimDevice& sim) {
   script.Check(LogMark(sim) == mark, "nothing was sent");
 }
 
+std::string LastMove(const sim::SimDevice& sim) { return sim.model().State().camera_setup.last_move; }
+
+void Centering(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim, CKivara& recorder,
+               sim::SimDevice& recorder_sim) {
+  script.Section("Centering on a clicked point (CamCentering, CamCentering2)");
+  script.Say("The point is rescaled to a 640 x 480 frame; this camera model then takes step counts.");
+  std::size_t mark = LogMark(camera_sim);
+  script.Result(camera, "camera.CamCentering({1, x 0, y 0, 1280 x 960})",
+                camera.CamCentering(KivaraCamCenterInfo{1, 0, 0, 1280, 960}));
+  script.ShowRequests(camera_sim, mark, {"/cgi-bin/camctrl"});
+  script.Check(LastMove(camera_sim) == "steps -5,-4", "the camera took 5 steps left and 4 up");
+  script.Say("A 16:9 picture on the 640 x 360 frame goes to the camera as a point:");
+  mark = LogMark(camera_sim);
+  script.Result(camera, "camera.CamCentering2({1, x 1280, y 720, 1280 x 720})",
+                camera.CamCentering2(KivaraCamCenterInfo{1, 1280, 720, 1280, 720}));
+  script.ShowRequests(camera_sim, mark, {"/cgi-bin/camctrl"});
+  script.Check(LastMove(camera_sim) == "point 639,359", "the far corner is the last point inside the frame");
+  script.Say("A Cobalt recorder gets the grid cell of the point (0..32, 16 at the centre):");
+  mark = LogMark(recorder_sim);
+  script.Result(recorder, "recorder.CamCentering({2, x 321, y 240, 640 x 480})",
+                recorder.CamCentering(KivaraCamCenterInfo{2, 321, 240, 640, 480}));
+  script.ShowRequests(recorder_sim, mark, {"/cgi-bin/camctl.cgi"});
+  script.Check(LastMove(recorder_sim) == "grid 15,16 on channel 2", "cell X=15, Y=16 on channel 2");
+  mark = LogMark(recorder_sim);
+  const std::size_t camera_mark = LogMark(camera_sim);
+  script.ExpectError(recorder, "recorder.CamCentering({1, ...}) (channel 1's camera model cannot centre)",
+                     recorder.CamCentering(KivaraCamCenterInfo{1, 0, 0, 640, 480}), 606);
+  script.ExpectError(camera, "camera.CamCentering({1, x 0, y 0, 0 x 480})",
+                     camera.CamCentering(KivaraCamCenterInfo{1, 0, 0, 0, 480}), 314);
+  script.Check(LogMark(recorder_sim) == mark && LogMark(camera_sim) == camera_mark, "nothing was sent for either");
+}
+
 void AuxOutput(DemoScript& script, CKivara& camera, sim::SimDevice& sim) {
   script.Section("Auxiliary output (CamAuxControl, GetCamAuxStatus)");
   std::size_t mark = LogMark(sim);
@@ -47,8 +79,10 @@ void AuxOutput(DemoScript& script, CKivara& camera, sim::SimDevice& sim) {
 
 }  // namespace
 
-void DemoCameraSetup(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim) {
+void DemoCameraSetup(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim, CKivara& recorder,
+                     sim::SimDevice& recorder_sim) {
   Position(script, camera, camera_sim);
+  Centering(script, camera, camera_sim, recorder, recorder_sim);
   AuxOutput(script, camera, camera_sim);
 }
 

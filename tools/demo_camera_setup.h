@@ -8,9 +8,11 @@
 
 namespace tarn::tool {
 
-// On a logged-in camera and its simulated device: absolute position and the
-// auxiliary output, each checked against what the device then reports.
-void DemoCameraSetup(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim);
+// On a logged-in camera and recorder and their simulated devices: absolute
+// position, centering, the auxiliary output, the camera settings and the
+// time zone, each checked against what the device then reports.
+void DemoCameraSetup(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim, CKivara& recorder,
+                     sim::SimDevice& recorder_sim);
 
 }  // namespace tarn::tool
 

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   AddRecCommand(app, &status);
   AddPositionCommand(app, &status);
   AddAuxCommand(app, &status);
+  AddCenterCommand(app, &status);
   AddDemoCommand(app, &status);
   try {
     app.parse(argc, argv);

@@ -65,8 +65,12 @@ long CKivara::CamOperation(KivaraCamOpeInfo info, int async, IAppDeviceCB* cb) {
 long CKivara::GetCamOperationStatus(long channel, long* status) {
   KIVARA_FORWARD(kGetCamOperationStatus, camera_operations().GetCamOperationStatus(channel, status));
 }
-long CKivara::CamCentering(KivaraCamCenterInfo) { KIVARA_UNAVAILABLE(kCamCentering); }
-long CKivara::CamCentering2(KivaraCamCenterInfo) { KIVARA_UNAVAILABLE(kCamCentering); }
+long CKivara::CamCentering(KivaraCamCenterInfo info) {
+  KIVARA_FORWARD(kCamCentering, camera_setup().CamCentering(info));
+}
+long CKivara::CamCentering2(KivaraCamCenterInfo info) {
+  KIVARA_FORWARD(kCamCentering, camera_setup().CamCentering2(info));
+}
 long CKivara::CamAuxControl(KivaraCamAuxInfo info) {
   KIVARA_FORWARD(kCamAuxControl, camera_setup().CamAuxControl(info));
 }

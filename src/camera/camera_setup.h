@@ -25,6 +25,10 @@ class CameraSetup {
   long SetCamPosition(const KivaraCamPosInfo& pos);
   long GetCamPosition(KivaraCamPosInfo* pos);
 
+  // Both block the caller for the whole of a timed sequence.
+  long CamCentering(const KivaraCamCenterInfo& info);
+  long CamCentering2(const KivaraCamCenterInfo& info);
+
   long CamAuxControl(const KivaraCamAuxInfo& info);
   long GetCamAuxStatus(long channel, long aux_no, long* status);
 
@@ -34,6 +38,10 @@ class CameraSetup {
  private:
   // 903 (leading 1, stage 1) when no channel can be created.
   static int32_t NoChannel(Fn fn) { return ErrorCodeOf(Lead::k1, Stage::k1, fn, 903); }
+  // The checks both centering operations share; stores the accepted record.
+  long CheckCentering(const KivaraCamCenterInfo& info, bool wide);
+  // The Brisk and Flint sequences of start, wait and stop requests.
+  long RunTimedMoves(CameraExchange& exchange, int32_t device_type, long channel, int32_t h, int32_t v);
   bool ChannelInRange(long channel) const { return channel >= 1 && channel <= core_.Identity().channel_count; }
 
   SessionCore& core_;
@@ -43,6 +51,7 @@ class CameraSetup {
   // The last accepted requests, from which the requests are built.
   std::mutex requests_mu_;
   KivaraCamPosInfo last_position_{0, 0, 0, 0, 0};
+  KivaraCamCenterInfo last_centering_{1, 0, 0, 640, 480};
 };
 
 }  // namespace tarn

@@ -76,5 +76,29 @@ TEST(CameraSetupSimTest, AuxOutputSetIsStatusRead) {
   }
 }
 
+TEST(CameraSetupSimTest, CenteringCommandsReachTheDevice) {
+  struct Case {
+    sim::Family family;
+    const char* model;
+    KivaraCamCenterInfo info;
+    std::string last_move;  // as the device's state then reads
+  } cases[] = {
+      {sim::Family::kCamera, "CM-108", {1, 640, 0, 640, 480}, "point 639,0"},
+      {sim::Family::kCamera, "CM-104", {1, 0, 480, 640, 480}, "steps -5,4"},
+      {sim::Family::kEncoder, "EN-201", {4, 320, 240, 640, 480}, "point 320,240 on channel 4"},
+      {sim::Family::kCobalt, "CBT-6407", {2, 0, 0, 640, 480}, "grid 32,32 on channel 2"},
+      // A timed sequence ends with its stop command.
+      {sim::Family::kBrisk, "BRK-1650", {3, 320, 0, 640, 480}, "stop on channel 3"},
+      {sim::Family::kFlint, "FLT-1610", {1, 640, 240, 640, 480}, "stop on channel 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    SimSession s(c.family, c.model);
+    ASSERT_TRUE(s.ok) << LastErrorOf(s.kivara).text;
+    ASSERT_EQ(s.kivara.CamCentering(c.info), 0) << LastErrorOf(s.kivara).text;
+    EXPECT_EQ(s.device.model().State().camera_setup.last_move, c.last_move);
+  }
+}
+
 }  // namespace
 }  // namespace tarn::testing

@@ -17,8 +17,11 @@ namespace tarn::testing {
 struct SetupSession {
   // Pages without a script of their own answer "OK".
   // A non-empty info_page replaces the information page the model implies.
-  SetupSession(long type, const char* model, const std::string& info_page = {}) : device(type, model) {
+  // A non-empty hdrinfo gives a Cobalt recorder's cameras.
+  SetupSession(long type, const char* model, const std::string& info_page = {}, const std::string& hdrinfo = {})
+      : device(type, model) {
     if (!info_page.empty()) device.Change([&](ScriptedRecorder::Pages& p) { p.getinfo = info_page; });
+    if (!hdrinfo.empty()) device.Change([&](ScriptedRecorder::Pages& p) { p.hdrinfo = hdrinfo; });
     sim::ScriptedAnswer ok_page;
     ok_page.body = "OK\r\n";
     device.device().SetDefaultAnswer(ok_page);
