@@ -110,11 +110,17 @@ long CKivara::GetDeviceInfo(KivaraDeviceInfo* out) {
   KIVARA_FORWARD(kGetDeviceInfo, info().FetchDeviceInfo(out, Fn::kGetDeviceInfo));
 }
 long CKivara::GetDevTimeZone(KivaraTimezoneInfo*) { KIVARA_UNAVAILABLE(kGetDevTimeZone); }
-long CKivara::GetCamAspectRatio(long, long*) { KIVARA_UNAVAILABLE(kGetCamAspectRatio); }
-long CKivara::SetMultiAutoStMode(long, long, long, long) { KIVARA_UNAVAILABLE(kSetMultiAutoStMode); }
-long CKivara::SetCameraTime(const char*, long) { KIVARA_UNAVAILABLE(kSetCameraTime); }
-long CKivara::SetPersonalID(const char*) { KIVARA_UNAVAILABLE(kSetPersonalID); }
-long CKivara::CameraLEDControl(long) { KIVARA_UNAVAILABLE(kCameraLEDControl); }
+long CKivara::GetCamAspectRatio(long channel, long* ratio) {
+  KIVARA_FORWARD(kGetCamAspectRatio, camera_setup().GetCamAspectRatio(channel, ratio));
+}
+long CKivara::SetMultiAutoStMode(long channel, long multicast_auto, long codec, long stream) {
+  KIVARA_FORWARD(kSetMultiAutoStMode, camera_setup().SetMultiAutoStMode(channel, multicast_auto, codec, stream));
+}
+long CKivara::SetCameraTime(const char* date_time, long summer_time) {
+  KIVARA_FORWARD(kSetCameraTime, camera_setup().SetCameraTime(date_time, summer_time));
+}
+long CKivara::SetPersonalID(const char* name) { KIVARA_FORWARD(kSetPersonalID, camera_setup().SetPersonalID(name)); }
+long CKivara::CameraLEDControl(long mode) { KIVARA_FORWARD(kCameraLEDControl, camera_setup().CameraLEDControl(mode)); }
 
 long CKivara::GetLastError(long* code, char* text, long size) {
   if (!session_) {

@@ -32,6 +32,12 @@ class CameraSetup {
   long CamAuxControl(const KivaraCamAuxInfo& info);
   long GetCamAuxStatus(long channel, long aux_no, long* status);
 
+  long GetCamAspectRatio(long channel, long* ratio);
+  long SetMultiAutoStMode(long channel, long multicast_auto, long codec, long stream);
+  long SetCameraTime(const char* date_time, long summer_time);
+  long SetPersonalID(const char* name);
+  long CameraLEDControl(long mode);
+
   // The stop routine's step: requests and waits in progress end at once.
   void Stop() { running_.StopAll(); }
 

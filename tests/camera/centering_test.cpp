@@ -271,10 +271,8 @@ TEST(CamCenteringTest, AFailedRequestEndsTheSequenceWithoutAStop) {
 TEST(CamCenteringTest, StopConnectionEndsATimedSequenceAtOnce) {
   for (long type : {0L, 4L}) {
     SCOPED_TRACE(type);
-    TimedLog log;
     SetupSession s(type, type == 0 ? "BRK-1650" : "FLT-1610");
     ASSERT_TRUE(s.ok);
-    log.Attach(s.device);
     long rc = 0;
     Clock::time_point returned;
     std::thread caller([&] {
@@ -288,7 +286,7 @@ TEST(CamCenteringTest, StopConnectionEndsATimedSequenceAtOnce) {
     EXPECT_EQ(rc, -1);
     EXPECT_LT(Ms(stopped, returned), 100);
     // The wait ended: no stop or further move was sent after the first move.
-    EXPECT_EQ(log.Get().size(), 1u);
+    EXPECT_EQ(s.device.TargetsOf("/cgi-bin/camctl.cgi").size(), 1u);
     EXPECT_EQ(s.kivara.CamCentering({1, 0, 0, 640, 480}), -1);
     EXPECT_EQ(s.Code(), -32138601);
   }
