@@ -61,6 +61,12 @@ class SessionCore {
   // Identification fields and the recorder's control address.
   IdentityFields Identity() const;
   void SetIdentity(const IdentityFields& fields);
+  // Applies change to the fields under their lock, as one step.
+  template <typename Change>
+  void UpdateIdentity(Change change) {
+    std::lock_guard<std::mutex> lock(identity_mu_);
+    change(identity_);
+  }
   std::string SystemControlAddress() const;
   void SetSystemControlAddress(const std::string& address);
 

@@ -26,71 +26,68 @@ std::string DeviceInfoService::InfoPageUrl() const {
 }
 
 long DeviceInfoService::Identify(std::unique_ptr<HttpChannel>& channel, Fn fn, bool during_login) {
-  IdentityFields fields = core_.Identity();
-  std::memset(fields.mac_address, 0, sizeof(fields.mac_address));
-  std::memset(fields.version, 0, sizeof(fields.version));
-  std::memset(fields.model_name, 0, sizeof(fields.model_name));
-  fields.model_class = 0;
-  core_.SetIdentity(fields);
   if (!channel) return core_.Fail(Lead::k1, Stage::k9, fn, 902);
-
-  auto fail = [&](int32_t code) {
-    channel.reset();
-    return core_.Fail(code);
-  };
+  auto fail = [&](int32_t code) { return core_.Fail(code); };
+  // The fields are filled in a copy and published at once when the page has
+  // been read: other threads never see them half-filled or cleared, and a
+  // failure leaves the previous identification in place.
   if (uint32_t detail = RunPath(*channel, InfoPageUrl()); detail != 0) {
     // A device of another kind has no such page.
     return fail(ErrorCodeOf(Lead::k2, Stage::k2, fn, detail == 706 ? 615 : detail));
   }
-  if (channel->BodyLength() < 1) {
-    if (during_login) return 0;
-    return fail(ErrorCodeOf(Lead::k2, Stage::k2, fn, 639));
-  }
-
+  const IdentityFields previous = core_.Identity();
   DeviceIdentity found;
-  found.model_id = fields.model_id;
-  found.wide_aspect = fields.wide_aspect;
-  const IdentificationResult result = IdentifyFromPage(channel->BodyText(), core_.DeviceType(), found);
-  // What was filled before a failure stays filled.
-  std::memcpy(fields.mac_address, found.mac_address, sizeof(fields.mac_address));
-  std::memcpy(fields.version, found.version, sizeof(fields.version));
-  std::memcpy(fields.model_name, found.model_name, sizeof(fields.model_name));
-  fields.model_class = found.model_class;
-  fields.model_id = found.model_id;
-  fields.wide_aspect = found.wide_aspect;
-  core_.SetIdentity(fields);
-  if (result.detail != 0) {
-    return fail(
-        ErrorCodeFromDigits(result.stage.leading, result.stage.stage, fn, static_cast<uint32_t>(result.detail)));
+  found.model_id = previous.model_id;
+  found.wide_aspect = previous.wide_aspect;
+  if (channel->BodyLength() < 1) {
+    if (!during_login) return fail(ErrorCodeOf(Lead::k2, Stage::k2, fn, 639));
+    // During login an empty page leaves the identification cleared.
+    ClearIdentification(found);
+  } else {
+    const IdentificationResult result = IdentifyFromPage(channel->BodyText(), core_.DeviceType(), found);
+    if (result.detail != 0) {
+      return fail(
+          ErrorCodeFromDigits(result.stage.leading, result.stage.stage, fn, static_cast<uint32_t>(result.detail)));
+    }
   }
+  core_.UpdateIdentity([&](IdentityFields& fields) {
+    std::memcpy(fields.mac_address, found.mac_address, sizeof(fields.mac_address));
+    std::memcpy(fields.version, found.version, sizeof(fields.version));
+    std::memcpy(fields.model_name, found.model_name, sizeof(fields.model_name));
+    fields.model_class = found.model_class;
+    fields.model_id = found.model_id;
+    fields.wide_aspect = found.wide_aspect;
+  });
   return 0;
 }
 
 void DeviceInfoService::DeriveChannelCount() {
-  IdentityFields fields = core_.Identity();
-  fields.channel_count = tarn::DeriveChannelCount(fields.model_class, core_.DeviceType(), fields.channel_count);
-  core_.SetIdentity(fields);
+  const int32_t device_type = core_.DeviceType();
+  core_.UpdateIdentity([&](IdentityFields& fields) {
+    fields.channel_count = tarn::DeriveChannelCount(fields.model_class, device_type, fields.channel_count);
+  });
 }
 
-void DeviceInfoService::LoadChannelModels() {
+void DeviceInfoService::LoadChannelModels(CancelSlot* slot) {
   if (core_.DeviceType() != kCobalt) return;
   std::string page;
-  if (FetchPage(core_.Params(), Format(kHdrInfoUrl, TempValue()), kCamInfoFn, &page) != 0) {
+  if (FetchPage(core_.Params(), Format(kHdrInfoUrl, TempValue()), kCamInfoFn, &page, slot) != 0) {
     core_.ClearLastError();
     return;
   }
-  IdentityFields fields = core_.Identity();
-  std::memset(fields.channel_model_id, 0, sizeof(fields.channel_model_id));
-  for (int32_t channel = 1; channel <= fields.channel_count && channel < kChannelSlots; ++channel) {
+  const int32_t channel_count = core_.Identity().channel_count;
+  int32_t models[kChannelSlots] = {};
+  for (int32_t channel = 1; channel <= channel_count && channel < kChannelSlots; ++channel) {
     const auto model = FindChannelEntry(page, "CAM_MODEL_", channel, kCamModelSize);
     if (!model) {
       core_.Fail(Lead::k2, Stage::k2, kCamInfoFn, kDetailMissingEntry);
-      fields.channel_model_id[channel] = kModelIdNotIdentified;
+      models[channel] = kModelIdNotIdentified;
       continue;
     }
-    fields.channel_model_id[channel] = LookupChannelModelId(*model);
+    models[channel] = LookupChannelModelId(*model);
   }
-  core_.SetIdentity(fields);
+  core_.UpdateIdentity(
+      [&](IdentityFields& fields) { std::memcpy(fields.channel_model_id, models, sizeof(fields.channel_model_id)); });
   core_.ClearLastError();
 }
 
@@ -116,19 +113,25 @@ long DeviceInfoService::FetchDeviceInfo(KivaraDeviceInfo* out, Fn fn) {
 }
 
 long DeviceInfoService::GetConnectedCamInfo(const char* mask, KivaraConnectedCamInfo* records, CancelSlot* slot) {
-  if (core_.State() != kLoggedIn) return core_.Fail(Lead::k2, Stage::k1, kCamInfoFn, 601);
+  // A query that the slot's owner cancelled is no failure of the device.
+  auto fail = [&](int32_t code) -> long {
+    if (slot == nullptr) return core_.Fail(code);
+    if (!slot->Cancelled()) core_.Notify(code);
+    return -1;
+  };
+  if (core_.State() != kLoggedIn) return fail(ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, 601));
   const IdentityFields fields = core_.Identity();
   const std::size_t length = mask == nullptr ? 0 : std::strlen(mask);
   bool any = false;
   for (std::size_t i = 0; i < length; ++i) {
     if (mask[i] != '1') continue;
     if (static_cast<int32_t>(i + 1) > fields.channel_count) {
-      return core_.Fail(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(1));
+      return fail(ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(1)));
     }
     any = true;
   }
-  if (!any) return core_.Fail(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(1));
-  if (records == nullptr) return core_.Fail(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(2));
+  if (!any) return fail(ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(1)));
+  if (records == nullptr) return fail(ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(2)));
 
   const int32_t device_type = core_.DeviceType();
   const bool recorder_form = device_type == kCobalt && fields.model_id >= 2 && fields.model_id <= 8;
@@ -153,15 +156,13 @@ long DeviceInfoService::GetConnectedCamInfo(const char* mask, KivaraConnectedCam
   if (!recorder_form) return 0;  // a Cobalt model that is not identified
 
   std::string hdrinfo;
-  // A fetch that the slot's owner cancelled is no failure of the device.
-  auto failed = [&](int32_t code) { return slot != nullptr && slot->Cancelled() ? -1 : core_.Fail(code); };
   if (int32_t code = FetchPage(params, Format(kHdrInfoUrl, TempValue()), kCamInfoFn, &hdrinfo, slot); code != 0) {
-    return failed(code);
+    return fail(code);
   }
   const bool detail_page = fields.model_class == 2 || fields.model_class == 5 || fields.model_class == 6;
   std::string netinfo;
   const std::string net_url = Format(detail_page ? kNetInfoDetailUrl : kNetInfoUrl, core_.Uid().c_str(), TempValue());
-  if (int32_t code = FetchPage(params, net_url, kCamInfoFn, &netinfo, slot); code != 0) return failed(code);
+  if (int32_t code = FetchPage(params, net_url, kCamInfoFn, &netinfo, slot); code != 0) return fail(code);
 
   KivaraConnectedCamInfo* record = records;
   for (std::size_t i = 0; i < length; ++i) {
@@ -175,7 +176,7 @@ long DeviceInfoService::GetConnectedCamInfo(const char* mask, KivaraConnectedCam
       if (read.detail == 0 && !read.no_camera) read = ReadChannelAddress(hdrinfo, netinfo, channel, status);
     }
     record->lStatus = status;
-    if (read.detail != 0) return core_.Fail(Lead::k2, Stage::k2, kCamInfoFn, static_cast<uint32_t>(read.detail));
+    if (read.detail != 0) return fail(ErrorCodeOf(Lead::k2, Stage::k2, kCamInfoFn, static_cast<uint32_t>(read.detail)));
     ++record;
   }
   return 0;

@@ -23,21 +23,24 @@ class DeviceInfoService {
 
   // Reads the information page through channel (configured and opened by
   // the caller) and fills the identification fields but the channel count
-  // and channel models. On failure the channel is destroyed, the error is
-  // recorded with fn and -1 returned. During login an empty page is no
-  // failure.
+  // and channel models, in a copy published at once. On failure the fields
+  // stay as they were, the error is recorded with fn and -1 returned; the
+  // caller destroys the channel. During login an empty page is no failure.
   long Identify(std::unique_ptr<HttpChannel>& channel, Fn fn, bool during_login);
   // Sets the channel count from the model class (and family).
   void DeriveChannelCount();
   // Cobalt recorders: the camera model of every channel from the hdrinfo
-  // page. Never fails; leaves the last error at 0.
-  void LoadChannelModels();
+  // page. Never fails; leaves the last error at 0. With a slot, a stop can
+  // cancel the request.
+  void LoadChannelModels(CancelSlot* slot = nullptr);
 
   // Identification read again from the device; errors of the request setup
   // carry fn, those of the identification GetDeviceInfo's id. out may be
   // null (the session's own fields are the result).
   long FetchDeviceInfo(KivaraDeviceInfo* out, Fn fn);
   // slot: where the status listener thread lets its stop cancel the query.
+  // With a slot the query runs on that background thread: its failures go
+  // to the error listener only and the last error is left alone.
   long GetConnectedCamInfo(const char* mask, KivaraConnectedCamInfo* records, CancelSlot* slot = nullptr);
 
  private:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -35,11 +36,19 @@ enum Challenge : unsigned { kChallengeBasic = 1, kChallengeOther = 2 };
 struct BodySink {
   char* data;
   std::size_t limit;
+  CURL* easy = nullptr;
+  CURLU* origin = nullptr;  // the request's URL: the only host and port a redirect may go to
   std::size_t length = 0;
   bool truncated = false;
-  int status = 0;           // status of the answer whose headers are being read
-  unsigned challenges = 0;  // Challenge bits of every 401 answer so far
-  bool redirected = false;  // a redirect came: later answers may be another server's
+  // A status line can stand only at the start of an answer: first, or after
+  // the header block of an answer that another follows (1xx, a redirect, an
+  // authentication challenge). Anywhere else, in the trailer of a chunked
+  // body for example, a line that begins with "HTTP/" is just a line.
+  bool expect_status = true;
+  int status = 0;                 // status of the answer whose headers are being read
+  unsigned challenges = 0;        // Challenge bits of every 401 answer so far
+  bool redirected = false;        // a redirect came: later answers may be another server's
+  bool refused_redirect = false;  // a redirect to another host or port ended the transfer
 };
 
 size_t OnBody(char* bytes, size_t size, size_t count, void* context) {
@@ -105,17 +114,80 @@ int StatusOfLine(std::string_view line) {
   return status;
 }
 
+bool IsRedirect(int status) { return status >= 300 && status < 400; }
+
+// Answers after which the library sends another request by itself.
+bool AnotherAnswerFollows(int status) {
+  return (status >= 100 && status < 200) || IsRedirect(status) || status == 401 || status == 407;
+}
+
+// The value of a "Location:" header line; false for any other line.
+bool LocationOf(std::string_view line, std::string* location) {
+  constexpr std::string_view kName = "Location:";
+  if (line.size() < kName.size() || strncasecmp(line.data(), kName.data(), kName.size()) != 0) return false;
+  line.remove_prefix(kName.size());
+  const std::size_t begin = line.find_first_not_of(" \t");
+  const std::size_t end = line.find_last_not_of(" \t\r\n");
+  *location = begin == std::string_view::npos ? std::string() : std::string(line.substr(begin, end - begin + 1));
+  return true;
+}
+
+std::string UrlPart(CURLU* url, CURLUPart part, unsigned int flags) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return {};
+  std::string out(text);
+  curl_free(text);
+  return out;
+}
+
+// True when location, taken relative to the answer's own URL, names the
+// scheme http and the host and port of the original request.
+bool StaysWithTheDevice(const BodySink& sink, const std::string& location) {
+  char* current = nullptr;
+  if (curl_easy_getinfo(sink.easy, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || current == nullptr) return false;
+  CURLU* target = curl_url();
+  if (target == nullptr) return false;
+  bool same = false;
+  if (curl_url_set(target, CURLUPART_URL, current, 0) == CURLUE_OK &&
+      curl_url_set(target, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
+    const std::string host = UrlPart(target, CURLUPART_HOST, 0);
+    const std::string origin_host = UrlPart(sink.origin, CURLUPART_HOST, 0);
+    same =
+        UrlPart(target, CURLUPART_SCHEME, 0) == "http" && host.size() == origin_host.size() &&
+        strcasecmp(host.c_str(), origin_host.c_str()) == 0 &&
+        UrlPart(target, CURLUPART_PORT, CURLU_DEFAULT_PORT) == UrlPart(sink.origin, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  }
+  curl_url_cleanup(target);
+  return same;
+}
+
 size_t OnHeader(char* bytes, size_t size, size_t count, void* context) {
   const size_t n = size * count;
   auto* sink = static_cast<BodySink*>(context);
-  // A new status line starts a new answer (after a challenge or a
-  // redirect): only the body of the last answer is kept.
-  if (n >= 5 && std::memcmp(bytes, "HTTP/", 5) == 0) {
-    sink->length = 0;
-    sink->truncated = false;
-    sink->status = StatusOfLine(std::string_view(bytes, n));
-    if (sink->status >= 300 && sink->status < 400) sink->redirected = true;
+  const std::string_view line(bytes, n);
+  if (sink->expect_status) {
+    if (n >= 5 && std::memcmp(bytes, "HTTP/", 5) == 0) {
+      // A new answer (after a challenge or a redirect): only the body of the
+      // last answer is kept.
+      sink->expect_status = false;
+      sink->length = 0;
+      sink->truncated = false;
+      sink->status = StatusOfLine(line);
+      if (IsRedirect(sink->status)) sink->redirected = true;
+    }
     return n;
+  }
+  if (line == "\r\n" || line == "\n") {
+    // The end of a header block, or of the trailer after a chunked body.
+    sink->expect_status = AnotherAnswerFollows(sink->status);
+    return n;
+  }
+  std::string location;
+  if (IsRedirect(sink->status) && LocationOf(line, &location) && !StaysWithTheDevice(*sink, location)) {
+    // Redirects stay with the device: this one is not followed, and the
+    // redirect answer is the result.
+    sink->refused_redirect = true;
+    return 0;
   }
   constexpr char kName[] = "WWW-Authenticate:";
   constexpr size_t kNameLength = sizeof(kName) - 1;
@@ -171,14 +243,12 @@ bool ConfigureProxy(CURL* easy, const HttpRequest& request, std::string* proxy) 
   }
 }
 
-bool IsRedirect(int status) { return status >= 300 && status < 400; }
-
 HttpFailure FailureOf(CURLcode code, const BodySink& sink, int status) {
   switch (code) {
     case CURLE_OK:
       return HttpFailure::kNone;
     case CURLE_WRITE_ERROR:
-      if (sink.truncated) return HttpFailure::kNone;
+      if (sink.truncated || sink.refused_redirect) return HttpFailure::kNone;
       break;
     case CURLE_OPERATION_TIMEDOUT:
       return HttpFailure::kTimeout;
@@ -351,8 +421,14 @@ HttpResult HttpClient::Get(const HttpRequest& request, char* body, std::size_t b
     memory = own_memory_.get();
   }
 
+  // The request's own URL, which redirects are compared against.
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> origin(curl_url(), &curl_url_cleanup);
+  if (!origin || curl_url_set(origin.get(), CURLUPART_URL, url_.c_str(), 0) != CURLUE_OK) return result;  // kInit
+
   const int64_t deadline = MonotonicMs() + request.timeout_ms;
-  const BodySink fresh_sink{body, body == nullptr ? 0 : body_limit};
+  BodySink fresh_sink{body, body == nullptr ? 0 : body_limit};
+  fresh_sink.easy = static_cast<CURL*>(easy_);
+  fresh_sink.origin = origin.get();
   Auth auth = AuthFor(request, *memory);
   Transfer t(fresh_sink);
   Perform(request, auth, deadline, &t);

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "core/device_request.h"
-#include "session/device_session.h"
 #include "identity/credential_encoding.h"
 #include "identity/login_answer.h"
 #include "identity/model_table.h"
 #include "identity/status_text.h"
+#include "session/device_session.h"
 
 namespace tarn {
 namespace {
@@ -129,13 +129,13 @@ long DeviceSession::Logout() {
   // Waits until the health check's thread has ended.
   if (params.health_check == 1) health_.Control(0);
 
-  IdentityFields fields = core_.Identity();
-  fields.model_id = kModelIdNotIdentified;
-  fields.model_class = kModelClassNotIdentified;
-  std::memset(fields.mac_address, 0, sizeof(fields.mac_address));
-  std::memset(fields.version, 0, sizeof(fields.version));
-  std::memset(fields.model_name, 0, sizeof(fields.model_name));
-  core_.SetIdentity(fields);
+  core_.UpdateIdentity([](IdentityFields& fields) {
+    fields.model_id = kModelIdNotIdentified;
+    fields.model_class = kModelClassNotIdentified;
+    std::memset(fields.mac_address, 0, sizeof(fields.mac_address));
+    std::memset(fields.version, 0, sizeof(fields.version));
+    std::memset(fields.model_name, 0, sizeof(fields.model_name));
+  });
   return StopConnection(true);
 }
 

@@ -98,6 +98,7 @@ struct HttpChannel::Impl {
   int32_t retry_count = 2;
   int32_t retry_pause_seconds = 10;
   bool opened = false;
+  bool path_refused = false;     // the last SetPath was refused
   std::unique_ptr<char[]> body;  // kBodyLimit bytes, taken on first use
   // Written by Cancel from other threads as well as by Run.
   std::atomic<int32_t> body_length{0};
@@ -145,7 +146,16 @@ uint32_t HttpChannel::SetParams(const char* host, int32_t port, int32_t timeout_
 }
 
 uint32_t HttpChannel::SetPath(const char* path) {
-  StoreIfFits(path, kMaxPathLength, &impl_->request.target);
+  // A path that does not fit fails, and so does every Run until a path that
+  // fits is set: the previous path is never sent in its place.
+  const char* text = path == nullptr ? "" : path;
+  if (strnlen(text, kMaxPathLength + 1) > kMaxPathLength) {
+    impl_->request.target.clear();
+    impl_->path_refused = true;
+    return kRequestNotCreated;
+  }
+  impl_->request.target.assign(text);
+  impl_->path_refused = false;
   return kOk;
 }
 
@@ -166,6 +176,10 @@ uint32_t HttpChannel::Open(const char* user_name, const char* password) {
 uint32_t HttpChannel::Run() {
   Impl& c = *impl_;
   if (!c.opened) return kNotAllowed;
+  if (c.path_refused) {
+    c.body_length.store(0);
+    return kRequestNotCreated;
+  }
   if (!c.body) {
     c.body.reset(new (std::nothrow) char[kBodyLimit]);
     if (!c.body) return kReadFailed;

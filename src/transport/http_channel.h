@@ -28,6 +28,8 @@ class HttpChannel {
 
   uint32_t SetParams(const char* host, int32_t port, int32_t timeout_seconds, int32_t access_type,
                      const char* proxy_host, int32_t proxy_port, int32_t retry_count, int32_t retry_pause_seconds);
+  // A path of more than 1000 characters is refused with 703; Run then fails
+  // with 703 and sends nothing until a path that fits is set.
   uint32_t SetPath(const char* path);
   uint32_t Open(const char* user_name, const char* password);
   uint32_t Run();

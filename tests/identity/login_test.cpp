@@ -7,6 +7,7 @@
 
 #include "identity/credential_encoding.h"
 #include "kivara/kivara.h"
+#include "sim/scripted_device.h"
 #include "support/kivara_test_util.h"
 #include "support/scripted_recorder.h"
 
@@ -300,6 +301,36 @@ TEST(LogoutTest, NotLoggedInAndResets) {
   auto e = LastErrorOf(kivara);
   EXPECT_EQ(e.code, -32123601);
   EXPECT_TRUE(e.text.ends_with("(GetDeviceInfo)"));
+}
+
+}  // namespace
+}  // namespace tarn::testing
+
+namespace tarn::testing {
+namespace {
+
+// A device that redirects the login to another service on the same machine:
+// the login fails with the redirect's status and the other service hears
+// nothing, whatever it would have answered.
+TEST(LoginTest, RedirectToAnotherServiceFailsTheLogin) {
+  sim::ScriptedDevice other;
+  ASSERT_TRUE(other.ok());
+  sim::ScriptedAnswer page;
+  page.body = "NAME=XY-CM-101\r\nMAC=00:11\r\nVERSION=1\r\n";
+  other.SetDefaultAnswer(page);
+  sim::ScriptedDevice device;
+  ASSERT_TRUE(device.ok());
+  sim::ScriptedAnswer redirect;
+  redirect.status = 302;
+  redirect.headers = {{"Location", "http://127.0.0.1:" + std::to_string(other.port()) + "/cgi-bin/getinfo?FILE=1"}};
+  device.SetDefaultAnswer(redirect);
+
+  CKivara kivara;
+  ASSERT_EQ(kivara.SetParameter(DefaultParams(2, device.port())), 0);
+  EXPECT_EQ(kivara.Login(), -1);
+  EXPECT_EQ(LastErrorOf(kivara).code, -32202709);
+  EXPECT_EQ(device.Requests().size(), 1u);
+  EXPECT_TRUE(other.Requests().empty());
 }
 
 }  // namespace

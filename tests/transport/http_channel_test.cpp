@@ -124,7 +124,7 @@ TEST_F(ChannelTest, RunNeedsAnOpenedChannelAndParamsNeedAClosedOne) {
   EXPECT_EQ(device_.Requests().size(), 1u);
 }
 
-TEST_F(ChannelTest, OverlongHostAndPathKeepThePreviousValue) {
+TEST_F(ChannelTest, OverlongHostKeepsThePreviousValue) {
   const std::string host256(256, 'h');
   const std::string host257(257, 'h');
   HttpChannel fresh;
@@ -132,13 +132,20 @@ TEST_F(ChannelTest, OverlongHostAndPathKeepThePreviousValue) {
   EXPECT_EQ(fresh.Open("", ""), 203u);  // the empty default host stayed
   fresh.SetParams(host256.c_str(), 80, 1, 1, "", 80, 0, 0);
   EXPECT_EQ(fresh.Open("", ""), 0u);
+}
 
+TEST_F(ChannelTest, OverlongPathFailsAndTheEarlierPathIsNotSentAgain) {
   ASSERT_EQ(OpenChannel(), 0u);
+  device_.SetDefaultAnswer(Answer(200, "ok"));
   const std::string path1000 = "/p?" + std::string(997, 'x');
   const std::string path1001 = "/q?" + std::string(998, 'x');
-  EXPECT_EQ(Get(path1000.c_str()), 706u);
-  EXPECT_EQ(Get(path1001.c_str()), 706u);
-  EXPECT_EQ(device_.Targets(), (std::vector<std::string>{path1000, path1000}));
+  EXPECT_EQ(Get(path1000.c_str()), 0u);
+  EXPECT_EQ(channel_.SetPath(path1001.c_str()), 703u);
+  EXPECT_EQ(channel_.Run(), 703u);
+  EXPECT_EQ(channel_.BodyLength(), 0);
+  EXPECT_EQ(channel_.Run(), 703u);  // still refused: no path is set
+  EXPECT_EQ(Get("/r"), 0u);         // a path that fits is sent again
+  EXPECT_EQ(device_.Targets(), (std::vector<std::string>{path1000, "/r"}));
 }
 
 TEST_F(ChannelTest, ResultOfLastAttemptAfterPausedRetries) {

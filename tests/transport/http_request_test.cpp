@@ -198,22 +198,55 @@ TEST(ChannelIpv6Test, LiteralHostIsReached) {
   EXPECT_EQ(channel.BodyText(), "v6");
 }
 
-TEST_F(ChannelTest, RedirectsAreFollowedWithoutHandingCredentialsToAnotherHost) {
-  sim::ScriptedDevice other;
-  ASSERT_TRUE(other.ok());
-  other.SetAnswer("/moved", Answer(200, "new home"));
-  sim::ScriptedAnswer redirect = Answer(302, "see other");
-  redirect.headers = {{"Location", "http://localhost:" + std::to_string(other.port()) + "/moved?K=1"}};
-  device_.SetAnswer("/old", redirect);
+TEST_F(ChannelTest, RedirectsOnTheSameHostAndPortAreFollowedWithTheCredentials) {
+  device_.SetAnswer("/moved", Answer(200, "new home"));
+  sim::ScriptedAnswer absolute = Answer(302, "see other");
+  absolute.headers = {{"Location", "http://127.0.0.1:" + std::to_string(device_.port()) + "/moved?K=1"}};
+  sim::ScriptedAnswer relative = Answer(301);
+  relative.headers = {{"Location", "moved?K=2"}};
+  device_.SetAnswer("/old", absolute);
+  device_.SetAnswer("/dir/old", relative);
   device_.RequireBasicAuth("op", "pw");
 
   ASSERT_EQ(OpenChannel(2, 0, 0, "op", "pw"), 0u);
   EXPECT_EQ(Get("/old"), 0u);
   EXPECT_EQ(channel_.BodyText(), "new home");
-  const auto moved = other.Requests();
-  ASSERT_EQ(moved.size(), 1u);
-  EXPECT_EQ(moved[0].target, "/moved?K=1");
-  EXPECT_EQ(moved[0].Header("Authorization"), "");
+  EXPECT_EQ(Get("/dir/old"), 706u);  // "/dir/moved" has no page
+  std::vector<std::string> authorised;
+  for (const auto& r : device_.Requests()) {
+    if (!r.Header("Authorization").empty()) authorised.push_back(r.target);
+  }
+  EXPECT_EQ(authorised, (std::vector<std::string>{"/old", "/moved?K=1", "/dir/old", "/dir/moved?K=2"}));
+}
+
+// A device that sends the client to another service (another port or host
+// name, even on the same machine) gets the redirect refused: nothing is sent
+// there and the exchange ends with the redirect's own status.
+TEST_F(ChannelTest, RedirectsToAnotherHostOrPortAreRefused) {
+  sim::ScriptedDevice other;
+  ASSERT_TRUE(other.ok());
+  other.SetDefaultAnswer(Answer(200, "someone else"));
+  const std::string port = std::to_string(device_.port());
+  const std::string other_port = std::to_string(other.port());
+  const std::string locations[] = {
+      "http://127.0.0.1:" + other_port + "/moved",
+      "//127.0.0.1:" + other_port + "/moved",
+      "http://localhost:" + port + "/moved",  // the same service under another name
+      "http://127.0.0.1/moved",               // the default port
+      "http://user@127.0.0.2:" + port + "/moved",
+  };
+  ASSERT_EQ(OpenChannel(2, 0, 0, "op", "pw"), 0u);
+  for (const std::string& location : locations) {
+    SCOPED_TRACE(location);
+    device_.ClearRequests();
+    sim::ScriptedAnswer redirect = Answer(302, "see other");
+    redirect.headers = {{"Location", location}};
+    device_.SetAnswer("/old", redirect);
+    EXPECT_EQ(Get("/old"), 709u);
+    EXPECT_EQ(channel_.BodyLength(), 0);
+    EXPECT_EQ(device_.Targets(), (std::vector<std::string>{"/old"}));
+  }
+  EXPECT_TRUE(other.Requests().empty());
 }
 
 TEST_F(ChannelTest, RedirectsThatAreNotFollowedGiveTheRedirectStatus) {
