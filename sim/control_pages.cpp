@@ -23,11 +23,13 @@ PageAnswer AlarmPage(PageContext& ctx) {
   const std::string cmd = ctx.Param("CMD");
   if (cmd == "RESET") {
     ctx.state.alarm = AlarmState{};
+    LogAlarmReset(ctx.state.logs);
     return DonePage();
   }
   const std::optional<int> channel = ctx.IntParam("CMD", ctx.id.channel_count);
   if (!HasAlarmTrigger(ctx.id.family) || !channel || *channel == 0) return BadRequestAnswer();
   ctx.state.alarm = AlarmState{*channel, kTriggerAlarmMessage, 1};
+  LogAlarm(ctx.state.logs, *channel);
   return DonePage();
 }
 
@@ -46,6 +48,7 @@ PageAnswer RecordPage(PageContext& ctx) {
   std::vector<bool>& recording = ctx.state.recording;
   if (!ctx.request.HasQueryKey("CAM")) {
     for (int ch = 1; ch <= ctx.id.channel_count; ++ch) recording[ch] = on;
+    LogRecording(ctx.state.logs, 0, on);
     return DonePage();
   }
   const std::optional<int> channel = ctx.IntParam("CAM", ctx.id.channel_count);
@@ -53,6 +56,7 @@ PageAnswer RecordPage(PageContext& ctx) {
     return BadRequestAnswer();
   }
   recording[*channel] = on;
+  LogRecording(ctx.state.logs, *channel, on);
   return DonePage();
 }
 

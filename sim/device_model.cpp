@@ -59,6 +59,7 @@ DeviceModel::DeviceModel(const DeviceConfig& config) : id_(ResolveIdentity(confi
   state_.login.mode = config.login_mode;
   state_.recording.assign(id_.channel_count + 1, false);
   state_.cameras.assign(id_.channel_count + 1, CameraSlot{});
+  if (IsRecorder(id_.family)) SeedLogs(state_.logs);
   if (!IsRecorder(id_.family)) state_.settings.time_zone_index = kCameraUtcZoneIndex;
   if (id_.family == Family::kCamera)
     state_.settings.preset_names.assign(std::begin(kStartPresetNames), std::end(kStartPresetNames));
@@ -99,11 +100,13 @@ PageAnswer DeviceModel::Handle(const ReceivedRequest& request) {
 void DeviceModel::RaiseAlarm(int source, int message, int indication) {
   std::lock_guard<std::mutex> lock(mu_);
   state_.alarm = AlarmState{source, message, indication};
+  if (IsRecorder(id_.family)) LogAlarm(state_.logs, source);
 }
 
 void DeviceModel::ClearAlarm() {
   std::lock_guard<std::mutex> lock(mu_);
   state_.alarm = AlarmState{};
+  if (IsRecorder(id_.family)) LogAlarmReset(state_.logs);
 }
 
 bool DeviceModel::SetRecording(int channel, bool on) {
@@ -114,6 +117,7 @@ bool DeviceModel::SetRecording(int channel, bool on) {
   for (int ch = 1; ch <= id_.channel_count; ++ch) {
     if (channel == 0 || ch == channel) state_.recording[ch] = on;
   }
+  LogRecording(state_.logs, channel, on);
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "sim/camera_setup_state.h"
 #include "sim/device_config.h"
+#include "sim/device_logs.h"
 
 namespace tarn::sim {
 
@@ -54,6 +55,7 @@ struct DeviceState {
   LoginBehaviour login;
   DeviceSettings settings;
   CameraSetupState camera_setup;  // cameras and encoders
+  DeviceLogs logs;                // recorders only
 };
 
 }  // namespace tarn::sim

@@ -38,6 +38,7 @@ PageAnswer LoginStartPage(PageContext& ctx) {
   const std::string error =
       ForcedErrorAt(ctx.state, LoginStep::kStart) ? ErrorCodeLine(ctx.state.login.forced_error) : std::string();
   if (ctx.state.login.mode == LoginMode::kDirectUid) {
+    LogLogin(ctx.state.logs, true);
     return HtmlAnswer(SessionPageBody(error, ctx.sessions.Open()));
   }
   const std::string key = ctx.sessions.IssueKey();
@@ -60,6 +61,7 @@ PageAnswer UserLoginPage(PageContext& ctx) {
   }
   const bool user_ok = ctx.Param("USER") == EncodeCredential(ctx.id.user, key);
   const bool pass_ok = ctx.Param("PASS") == EncodeCredential(ctx.id.password, key);
+  LogLogin(ctx.state.logs, user_ok && pass_ok);
   if (!user_ok || !pass_ok) return ErrorCodePage("02");
   return HtmlAnswer(SessionPageBody({}, ctx.sessions.Open()));
 }
@@ -74,6 +76,7 @@ PageAnswer SetTimeoutPage(PageContext& ctx) {
 
 PageAnswer LogoutPage(PageContext& ctx) {
   ctx.sessions.Close(ctx.uid);
+  LogLogout(ctx.state.logs);
   return HtmlAnswer("<HTML>\r\n<BODY>\r\nLogged out\r\n</BODY>\r\n</HTML>\r\n");
 }
 

@@ -21,6 +21,7 @@ constexpr PageRoute kRoutes[] = {
     {"/cgi-bin/alarm.cgi", kRecorders, UidCheck::kSession, AlarmPage},
     {"/cgi-bin/alarm_reset", kCameraLike, UidCheck::kNone, AlarmResetPage},
     {"/cgi-bin/rec.cgi", kRecorders, UidCheck::kSession, RecordPage},
+    {"/cgi-bin/loglist.cgi", kRecorders, UidCheck::kSession, LogListPage},
     {"/cgi-bin/as_getinfo.cgi", kRecorders, UidCheck::kNone, ExtendedInfoPage},
     {"/cgi-bin/setdata", kCameraLike, UidCheck::kNone, SettingsPage},
     {"/cgi-bin/absctrl", kCameraOnly, UidCheck::kNone, AbsoluteControlPage},

@@ -37,6 +37,9 @@ PageAnswer NetworkInfoPage(PageContext& ctx);  // /cgi-bin/netinfo.cgi
 // The address of the camera of a channel, empty for none.
 std::string CameraAddress(const DeviceState& state, int channel);
 
+// Logs (log_pages.cpp).
+PageAnswer LogListPage(PageContext& ctx);  // /cgi-bin/loglist.cgi
+
 // Alarm and recording (control_pages.cpp).
 PageAnswer AlarmPage(PageContext& ctx);       // /cgi-bin/alarm.cgi
 PageAnswer AlarmResetPage(PageContext& ctx);  // /cgi-bin/alarm_reset

@@ -188,6 +188,8 @@ struct KivaraVMDSearchCtlInfo {
   long lVSize;
 };
 
+// One log entry from GetLog. A text that fills its member completely (32,
+// 16 or 128 characters) has no terminating zero: read it with its size.
 struct KivaraLogInfo {
   long lValue1;
   char szValue2[32];

@@ -100,7 +100,9 @@ long CKivara::VMDSearchOperationEx(KivaraVMDSearchCtlInfo, int, IAppDeviceCB*, C
 }
 long CKivara::SearchCancel() { KIVARA_UNAVAILABLE(kSearchCancel); }
 
-long CKivara::GetLog(long, long, KivaraLogInfo*) { KIVARA_UNAVAILABLE(kGetLog); }
+long CKivara::GetLog(long kind, long count, KivaraLogInfo* entries) {
+  KIVARA_FORWARD(kGetLog, log().Get(kind, count, entries));
+}
 long CKivara::GetDeviceCurrentInfo() { KIVARA_UNAVAILABLE(kGetDeviceCurrentInfo); }
 long CKivara::GetInfoString(const char*, char*, long) { KIVARA_UNAVAILABLE(kGetInfoString); }
 long CKivara::GetConnectedCamInfo(const char* mask, KivaraConnectedCamInfo* records) {

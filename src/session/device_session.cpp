@@ -18,7 +18,8 @@ DeviceSession::DeviceSession()
       camera_setup_(core_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); }),
       camera_operations_(
           core_, async_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); },
-          [this](int32_t channel) { return operation_status_.Status(channel); }) {
+          [this](int32_t channel) { return operation_status_.Status(channel); }),
+      log_(core_) {
   // A thread that cannot be started is recorded as continuous camera control
   // records the same failure (901 with the function part of CamControl); the
   // session works on without that thread.

@@ -12,6 +12,7 @@
 #include "core/session_core.h"
 #include "identity/device_info.h"
 #include "identity/health_check.h"
+#include "info/device_log.h"
 #include "kivara/kivara.h"
 #include "status/alarm_control.h"
 #include "status/rec_control.h"
@@ -53,6 +54,7 @@ class DeviceSession {
   HealthCheck& health_check() { return health_; }
   AlarmControl& alarm() { return alarm_; }
   RecControl& rec() { return rec_; }
+  DeviceLog& log() { return log_; }
   AsyncOperations& async_operations() { return async_; }
   CameraSetup& camera_setup() { return camera_setup_; }
   CameraOperations& camera_operations() { return camera_operations_; }
@@ -80,6 +82,7 @@ class DeviceSession {
   RecControl rec_;
   CameraSetup camera_setup_;
   CameraOperations camera_operations_;
+  DeviceLog log_;
 };
 
 }  // namespace tarn
