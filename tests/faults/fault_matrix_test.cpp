@@ -1,0 +1,588 @@
+// Every operation against every fault of the device: the error the caller
+// (or, for background work, the error listener) sees, the requests the
+// device received, an end within time-out x attempts, and a session that
+// works again once the device does.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "core/error_code.h"
+#include "faults/fault_rig.h"
+#include "kivara/kivara.h"
+#include "support/kivara_test_util.h"
+
+namespace tarn::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How an operation runs and where its failure shows.
+enum class Kind {
+  kLogin,       // Login on a fresh session; the failure is the last error
+  kSync,        // a member on a logged-in session; the failure is the last error
+  kAsync,       // accepted at once; completion and the error listener tell the rest
+  kLogout,      // ends the session whatever the device answers
+  kBackground,  // the status thread's poll; only the error listener tells
+};
+
+struct Session;
+
+struct Operation {
+  const char* name;
+  long device_type;
+  const char* model;
+  Kind kind;
+  const char* path;            // where the fault goes
+  const char* html = nullptr;  // the HTML= page of the path, or null for every request
+  Fn fn;                       // the function id of transport failures
+  // Runs the member; writes what the caller sees besides the result into
+  // *seen.
+  std::function<long(Session&, std::string* seen)> call = {};
+  std::string good_seen = {};    // *seen after a correct answer
+  std::string failed_seen = {};  // *seen after a failure: the record as it was
+  // The error number when the answer cannot be read (garbage, NULs, the
+  // keys cut off), 0 when the operation then still succeeds with
+  // unreadable_seen.
+  int32_t unreadable = 0;
+  std::string unreadable_seen = {};
+  uint32_t not_found_detail = 706;  // the detail of a 404 answer
+};
+
+class CountingCallback : public IAppDeviceCB {
+ public:
+  long OnAlarmOperation() override { return ++calls; }
+  long OnRecControl(long channel) override {
+    last_channel = channel;
+    return ++calls;
+  }
+  std::atomic<int> calls{0};
+  std::atomic<long> last_channel{-1};
+};
+
+struct Session {
+  Session(long type, const char* model) : rig(type, model) {}
+  FaultRig rig;
+  RecordingListener errors;
+  RecordingListener alarms;
+  CountingCallback callback;
+  CKivara kivara;  // destroyed first: nothing of the session outlives the rig
+};
+
+std::string PositionSeen(const KivaraCamPosInfo& p) {
+  return std::to_string(p.lPan) + "/" + std::to_string(p.lTilt) + "/" + std::to_string(p.lZoom) + "/" +
+         std::to_string(p.lFocus);
+}
+
+int32_t Code(Fn fn, uint32_t detail) { return ErrorCodeOf(Lead::k2, Stage::k2, fn, detail); }
+
+int32_t Code(int lead, int stage, Fn fn, uint32_t detail) { return ErrorCodeFromDigits(lead, stage, fn, detail); }
+
+long LoginCall(Session& s, std::string*) { return s.kivara.Login(); }
+
+std::string CamInfoSeen(Session& s, long* rc) {
+  KivaraConnectedCamInfo records[2] = {};
+  *rc = s.kivara.GetConnectedCamInfo("11", records);
+  return std::to_string(records[0].lStatus) + std::to_string(records[1].lStatus);
+}
+
+const std::vector<Operation>& Operations() {
+  // An information page without its keys fails the identification with
+  // 999; a login answer without its markers is 602.
+  static const int32_t kNoModel = Code(2, 3, Fn::kLogin, 999);
+  static const int32_t kNoLoginMarker = Code(2, 1, Fn::kLogin, 602);
+  static const std::vector<Operation> ops = {
+      {.name = "LoginInfoPage",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kLogin,
+       .path = "/cgi-bin/getinfo.cgi",
+       .fn = Fn::kLogin,
+       .call = LoginCall,
+       .unreadable = kNoModel,
+       .not_found_detail = 615},
+      {.name = "LoginStart",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kLogin,
+       .path = "/cgi-bin/start.cgi",
+       .fn = Fn::kLogin,
+       .call = LoginCall,
+       .unreadable = kNoLoginMarker},
+      {.name = "LoginCredentials",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kLogin,
+       .path = "/cgi-bin/ulogin.cgi",
+       .fn = Fn::kLogin,
+       .call = LoginCall,
+       .unreadable = kNoLoginMarker},
+      // The answers of the last two steps are not examined.
+      {.name = "LoginSessionTimeout",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kLogin,
+       .path = "/cgi-bin/settimeout.cgi",
+       .fn = Fn::kLogin,
+       .call = LoginCall},
+      {.name = "LoginStatus",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kLogin,
+       .path = "/cgi-bin/status.cgi",
+       .html = "sdk_status.html",
+       .fn = Fn::kLogin,
+       .call = LoginCall},
+      {.name = "LoginCamera",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kLogin,
+       .path = "/cgi-bin/getinfo",
+       .fn = Fn::kLogin,
+       .call = LoginCall,
+       .unreadable = kNoModel,
+       .not_found_detail = 615},
+      {.name = "Logout",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kLogout,
+       .path = "/cgi-bin/logout.cgi",
+       .fn = Fn::kLogout,
+       .call = [](Session& s, std::string*) { return s.kivara.Logout(); }},
+      {.name = "GetDeviceInfo",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/getinfo.cgi",
+       .fn = Fn::kGetDeviceInfo,
+       .call =
+           [](Session& s, std::string* seen) {
+             KivaraDeviceInfo info{};
+             long rc = s.kivara.GetDeviceInfo(&info);
+             *seen = std::string(info.ModelName, strnlen(info.ModelName, sizeof info.ModelName)) + "/" +
+                     std::to_string(info.ModelClass);
+             return rc;
+           },
+       .good_seen = "CBT-1603/3",
+       .failed_seen = "/0",
+       .unreadable = Code(2, 3, Fn::kGetDeviceInfo, 999),
+       .not_found_detail = 615},
+      {.name = "ConnectedCamHeaderPage",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/hdrinfo.cgi",
+       .fn = Fn::kGetConnectedCamInfo,
+       .call =
+           [](Session& s, std::string* seen) {
+             long rc = 0;
+             *seen = CamInfoSeen(s, &rc);
+             return rc;
+           },
+       .good_seen = "11",
+       .failed_seen = "00",
+       .unreadable = Code(2, 2, Fn::kGetConnectedCamInfo, 709)},
+      // Addresses that the network page does not list are cameras that
+      // are not connected.
+      {.name = "ConnectedCamNetworkPage",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/netinfo.cgi",
+       .html = "netinfo.html",
+       .fn = Fn::kGetConnectedCamInfo,
+       .call =
+           [](Session& s, std::string* seen) {
+             long rc = 0;
+             *seen = CamInfoSeen(s, &rc);
+             return rc;
+           },
+       .good_seen = "11",
+       .failed_seen = "00",
+       .unreadable_seen = "22"},
+      {.name = "GetAlarmStatus",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/status.cgi",
+       .html = "sdk_status.html",
+       .fn = Fn::kGetAlarmStatus,
+       .call =
+           [](Session& s, std::string* seen) {
+             long status = -7;
+             long rc = s.kivara.GetAlarmStatus(&status);
+             *seen = std::to_string(status);
+             return rc;
+           },
+       .good_seen = std::to_string(kGoodAlarmIndication),
+       .failed_seen = "-7",
+       .unreadable = Code(2, 2, Fn::kGetAlarmStatus, 709)},
+      {.name = "GetRecControlStatus",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/status.cgi",
+       .html = "as_status.html",
+       .fn = Fn::kGetRecControlStatus,
+       .call =
+           [](Session& s, std::string* seen) {
+             long status = -7;
+             long rc = s.kivara.GetRecControlStatus(2, &status);
+             *seen = std::to_string(status);
+             return rc;
+           },
+       .good_seen = "1",
+       .failed_seen = "-7",
+       .unreadable = Code(2, 2, Fn::kGetRecControlStatus, 709)},
+      {.name = "AlarmOperation",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/alarm.cgi",
+       .fn = Fn::kAlarmOperation,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.AlarmOperation({1, 1}, 0, nullptr);
+           }},
+      {.name = "AlarmOperationAsync",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kAsync,
+       .path = "/cgi-bin/alarm.cgi",
+       .fn = Fn::kAlarmOperation,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.AlarmOperation({1, 1}, 1, &s.callback);
+           }},
+      {.name = "RecControl",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/rec.cgi",
+       .fn = Fn::kRecControl,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.RecControl({0, 1}, 0, nullptr);
+           }},
+      {.name = "RecControlAsync",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kAsync,
+       .path = "/cgi-bin/rec.cgi",
+       .fn = Fn::kRecControl,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.RecControl({0, 0}, 1, &s.callback);
+           }},
+      // The poll reads the recording page, then the alarm page.
+      {.name = "StatusThread",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kBackground,
+       .path = "/cgi-bin/status.cgi",
+       .html = "sdk_status.html",
+       .fn = Fn::kListenerThread,
+       .unreadable = Code(2, 2, Fn::kGetAlarmStatus, 709)},
+      {.name = "SetCamPosition",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/absctrl",
+       .fn = Fn::kSetCamPosition,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.SetCamPosition({1, 100, 200, 30, 40});
+           }},
+      {.name = "GetCamPosition",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/absget",
+       .fn = Fn::kGetCamPosition,
+       .call =
+           [](Session& s, std::string* seen) {
+             KivaraCamPosInfo pos{1, -7, -7, -7, -7};
+             long rc = s.kivara.GetCamPosition(&pos);
+             *seen = PositionSeen(pos);
+             return rc;
+           },
+       .good_seen = std::to_string(kGoodPan) + "/-45/100/500",
+       .failed_seen = "-7/-7/-7/-7",
+       .unreadable = Code(2, 2, Fn::kGetCamPosition, 709)},
+      {.name = "CamAuxControl",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/pioctrl",
+       .fn = Fn::kCamAuxControl,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.CamAuxControl({1, 1, 1});
+           }},
+      // A page without the output's state reads as state unknown.
+      {.name = "GetCamAuxStatus",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/getinfo",
+       .fn = Fn::kGetCamAuxStatus,
+       .call =
+           [](Session& s, std::string* seen) {
+             long status = -7;
+             long rc = s.kivara.GetCamAuxStatus(1, 0, &status);
+             *seen = std::to_string(status);
+             return rc;
+           },
+       .good_seen = "1",
+       .failed_seen = "-7",
+       .unreadable_seen = "3"},
+      {.name = "CameraAlarmReset",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/alarm_reset",
+       .fn = Fn::kAlarmOperation,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.AlarmOperation({1, 1}, 0, nullptr);
+           }},
+  };
+  return ops;
+}
+
+enum class Expect { kGood, kUnreadable, kTransport };
+
+// What a fault does to an exchange: the detail of a transport failure, or
+// how the body reads.
+Expect ExpectationOf(DeviceFault fault, uint32_t* detail) {
+  switch (fault) {
+    case DeviceFault::kTrickleFast:
+    case DeviceFault::kOversizedTail:
+      return Expect::kGood;
+    case DeviceFault::kGarbage:
+    case DeviceFault::kOversizedHead:
+    case DeviceFault::kNulLead:
+      return Expect::kUnreadable;
+    case DeviceFault::kSilence:
+    case DeviceFault::kDelay:
+    case DeviceFault::kTrickleSlow:
+      *detail = 710;
+      break;
+    case DeviceFault::kCloseMidBody:
+      *detail = 712;
+      break;
+    case DeviceFault::k401:
+      *detail = 705;
+      break;
+    case DeviceFault::k403:
+      *detail = 707;
+      break;
+    case DeviceFault::k404:
+      *detail = 706;
+      break;
+    case DeviceFault::k500:
+      *detail = 708;
+      break;
+    case DeviceFault::k302:
+    case DeviceFault::k503:
+      *detail = 709;
+      break;
+    case DeviceFault::kRefused:
+    case DeviceFault::kReset:
+      *detail = 704;
+      break;
+  }
+  return Expect::kTransport;
+}
+
+bool TimesOut(DeviceFault fault) {
+  return fault == DeviceFault::kSilence || fault == DeviceFault::kDelay || fault == DeviceFault::kTrickleSlow;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+long ElapsedMs(Clock::time_point since) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// Time for everything around the faulted exchanges: the other requests of
+// the operation, thread starts, a loaded machine, sanitizers.
+constexpr long kSlackMs = 1500;
+// The status thread's poll interval.
+constexpr long kPollMs = 1000;
+constexpr long kBudgetMs = kAttempts * kTimeoutSeconds * 1000 + (kAttempts - 1) * kRetryPauseSeconds * 1000;
+
+using MatrixCase = std::tuple<std::size_t, DeviceFault>;
+
+class FaultMatrixTest : public ::testing::TestWithParam<MatrixCase> {};
+
+TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
+  const Operation& op = Operations()[std::get<0>(GetParam())];
+  const DeviceFault fault = std::get<1>(GetParam());
+  uint32_t detail = 0;
+  const Expect expect = ExpectationOf(fault, &detail);
+  if (expect == Expect::kTransport && detail == 706) detail = op.not_found_detail;
+  // The error number expected, 0 for success.
+  int32_t expected = 0;
+  if (expect == Expect::kTransport) expected = Code(op.fn, detail);
+  if (expect == Expect::kUnreadable) expected = op.unreadable;
+  // A session ends however the device answers its logout.
+  if (op.kind == Kind::kLogout) expected = 0;
+
+  Session s(op.device_type, op.model);
+  ASSERT_TRUE(s.rig.ok());
+  ASSERT_EQ(s.kivara.SetParameter(s.rig.Params()), 0);
+  if (op.kind != Kind::kLogin) {
+    ASSERT_EQ(s.kivara.Login(), 0) << LastErrorOf(s.kivara).text;
+  }
+  ASSERT_EQ(LastErrorOf(s.kivara).code, 0);
+  s.kivara.SetOnErrorListener(&s.errors);
+  s.rig.ClearRequests();
+  const std::size_t accepted_before = s.rig.GateAccepted();
+
+  s.rig.Break(fault, op.path, op.html);
+  const auto start = Clock::now();
+  std::string seen;
+  long rc = 0;
+  long limit_ms = kBudgetMs + kSlackMs;
+  switch (op.kind) {
+    case Kind::kLogin:
+    case Kind::kSync:
+    case Kind::kLogout:
+      rc = op.call(s, &seen);
+      break;
+    case Kind::kAsync:
+      rc = op.call(s, &seen);
+      EXPECT_EQ(rc, 0) << "an asynchronous call is accepted before its request";
+      EXPECT_TRUE(WaitUntil([&] { return s.callback.calls.load() >= 1; }, limit_ms)) << "no completion";
+      break;
+    case Kind::kBackground:
+      // The status thread polls once an alarm listener is set.
+      limit_ms += kPollMs;
+      s.kivara.SetOnAlarmStatusListener(&s.alarms);
+      if (expected != 0) {
+        EXPECT_TRUE(s.errors.WaitFor("error", 1, limit_ms)) << "no error reported";
+      } else {
+        EXPECT_TRUE(s.alarms.WaitFor("alarm", 1, limit_ms)) << "no alarm state reported";
+      }
+      break;
+  }
+  const long elapsed = ElapsedMs(start);
+  EXPECT_LE(elapsed, limit_ms);
+  // A time-out is waited for on every attempt.
+  if (expect == Expect::kTransport && TimesOut(fault)) {
+    EXPECT_GE(elapsed, kAttempts * kTimeoutSeconds * 1000 - 50);
+  }
+
+  // What the application sees.
+  const std::vector<RecordingListener::Call> errors = s.errors.CallsOf("error");
+  if (op.kind == Kind::kAsync || op.kind == Kind::kBackground) {
+    // Background failures reach the error listener only.
+    EXPECT_EQ(LastErrorOf(s.kivara).code, 0);
+    if (expected != 0) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].a, -expected);
+    } else {
+      EXPECT_TRUE(errors.empty()) << errors[0].a;
+    }
+  } else {
+    EXPECT_EQ(rc, expected == 0 ? 0 : -1);
+    EXPECT_EQ(LastErrorOf(s.kivara).code, -expected) << LastErrorOf(s.kivara).text;
+    if (expected != 0) {
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors.back().a, -expected);
+    }
+    if (expect == Expect::kGood || (expect == Expect::kUnreadable && expected == 0 && op.kind != Kind::kLogin)) {
+      EXPECT_EQ(seen, expect == Expect::kGood ? op.good_seen : op.unreadable_seen);
+    } else if (op.kind == Kind::kSync && expected != 0) {
+      EXPECT_EQ(seen, op.failed_seen) << "a failed call leaves the caller's record as it was";
+    }
+  }
+  if (op.kind == Kind::kAsync) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(s.callback.calls.load(), 1) << "completion is called exactly once";
+  }
+
+  // What the device got: each attempt once for a failed exchange, one
+  // request for an answer that came, and nothing after a failure.
+  const std::vector<std::string> targets = s.rig.Targets();
+  std::size_t faulted = 0;
+  std::size_t last_faulted = 0;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (s.rig.IsFaulted(targets[i])) {
+      ++faulted;
+      last_faulted = i + 1;
+    }
+  }
+  if (fault == DeviceFault::kRefused || fault == DeviceFault::kReset) {
+    EXPECT_TRUE(targets.empty());
+    const std::size_t connections = s.rig.GateAccepted() - accepted_before;
+    EXPECT_EQ(connections, fault == DeviceFault::kReset ? static_cast<std::size_t>(kAttempts) : 0u);
+  } else {
+    EXPECT_EQ(faulted, expect == Expect::kTransport ? static_cast<std::size_t>(kAttempts) : 1u);
+    if (expect == Expect::kTransport && expected != 0) {
+      EXPECT_EQ(last_faulted, targets.size()) << "a request after the failed exchange";
+    }
+  }
+
+  // Once the device answers again, so does the session.
+  s.rig.Heal();
+  s.errors.Clear();
+  switch (op.kind) {
+    case Kind::kLogin:
+    case Kind::kLogout:
+      if (rc == 0 && op.kind == Kind::kLogin) {
+        EXPECT_EQ(s.kivara.Logout(), 0);
+      }
+      EXPECT_EQ(s.kivara.Login(), 0) << LastErrorOf(s.kivara).text;
+      break;
+    case Kind::kSync:
+      seen.clear();
+      EXPECT_EQ(op.call(s, &seen), 0) << LastErrorOf(s.kivara).text;
+      EXPECT_EQ(seen, op.good_seen);
+      break;
+    case Kind::kAsync:
+      EXPECT_EQ(op.call(s, &seen), 0);
+      EXPECT_TRUE(WaitUntil([&] { return s.callback.calls.load() >= 2; }, limit_ms));
+      break;
+    case Kind::kBackground:
+      // A failed poll silences the thread until the next login.
+      s.alarms.Clear();
+      EXPECT_EQ(s.kivara.Logout(), 0);
+      EXPECT_EQ(s.kivara.Login(), 0) << LastErrorOf(s.kivara).text;
+      EXPECT_TRUE(s.alarms.WaitFor("alarm", 1, limit_ms));
+      break;
+  }
+  EXPECT_TRUE(s.errors.CallsOf("error").empty());
+  s.kivara.SetOnAlarmStatusListener(nullptr);
+}
+
+std::vector<MatrixCase> AllCases() {
+  std::vector<MatrixCase> cases;
+  for (std::size_t op = 0; op < Operations().size(); ++op) {
+    for (DeviceFault fault : AllFaults()) cases.emplace_back(op, fault);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, FaultMatrixTest, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<MatrixCase>& info) {
+                           return std::string(Operations()[std::get<0>(info.param)].name) + "_" +
+                                  FaultName(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace tarn::testing
