@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each briefly over the
-# parsers of device answers: fuzz-smoke.sh [runs]
+# Builds the libFuzzer targets with clang and runs each over the parsers of
+# device answers, starting from seed corpora written from the simulated
+# devices' pages: fuzz-smoke.sh [runs] (20000 by default; a long run is
+# fuzz-smoke.sh 10000000).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-20000}
@@ -18,10 +20,21 @@ dir=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DTARNLIB_BUILD_FUZZ=ON -DTARNLIB_BUILD_TESTS=OFF \
   -DTARNLIB_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" >/dev/null
+# Fresh seeds on every run; what a run adds to a corpus stays in the build
+# folder.
+corpus=$dir/corpus
+rm -rf "$corpus"
+"$dir/fuzz/seed_corpus" "$corpus" >/dev/null
 for target in "$dir"/fuzz/*_fuzz; do
   name=$(basename "$target" _fuzz)
   dict=$root/fuzz/$name.dict
+  mkdir -p "$corpus/$name"
   args=(-runs="$runs" -max_len=4096)
   [ -f "$dict" ] && args+=(-dict="$dict")
-  "$target" "${args[@]}" 2>&1 | tail -1
+  if ! out=$("$target" "${args[@]}" "$corpus/$name" 2>&1); then
+    echo "$out" | tail -n 40
+    echo "$name: FAILED"
+    exit 1
+  fi
+  echo "$name: $(echo "$out" | tail -n 1)"
 done

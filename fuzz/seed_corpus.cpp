@@ -1,0 +1,158 @@
+// Writes a seed corpus for every fuzz target from the answers of the
+// simulated devices: seed_corpus <folder> makes <folder>/<target>/<n> for
+// each target (the name of its source without "_fuzz.cpp"), in the input
+// form that target reads.
+//
+// The pages come from the devices' models directly, without a server: each
+// family in several models and states, logged in where the page needs a
+// session.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/basic_auth.h"
+#include "sim/device_model.h"
+
+namespace fs = std::filesystem;
+using tarn::sim::DeviceConfig;
+using tarn::sim::DeviceModel;
+using tarn::sim::Family;
+
+namespace {
+
+using Corpus = std::map<std::string, std::vector<std::string>>;
+
+// One GET of the model, as the server would hand it over.
+std::string Get(DeviceModel& model, const std::string& target) {
+  tarn::sim::ReceivedRequest request;
+  request.method = "GET";
+  request.target = target;
+  const std::size_t q = target.find('?');
+  request.path = target.substr(0, q);
+  request.query = q == std::string::npos ? "" : target.substr(q + 1);
+  request.headers.emplace("Authorization", "Basic " + tarn::sim::Base64Encode("admin:admin"));
+  return model.Handle(request).body;
+}
+
+// A recorder session that gets its UID at once.
+std::string LogIn(DeviceModel& model) {
+  model.SetLoginMode(tarn::sim::LoginMode::kDirectUid);
+  const std::string answer = Get(model, "/cgi-bin/start.cgi?UID=-1&TEMP=1");
+  const std::size_t at = answer.find("?UID=");
+  if (at == std::string::npos) return "-1";
+  const std::size_t end = answer.find('&', at);
+  return answer.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
+}
+
+DeviceConfig Config(Family family, const std::string& model_text, bool wide = false) {
+  DeviceConfig config;
+  config.family = family;
+  config.model_text = model_text;
+  config.wide_aspect = wide;
+  return config;
+}
+
+void Recorders(Corpus& corpus) {
+  const std::pair<Family, const char*> models[] = {
+      {Family::kBrisk, "BRK-1650"},  {Family::kBrisk, "BRK-0950H"}, {Family::kCobalt, "CBT-1603"},
+      {Family::kCobalt, "CBT-3205"}, {Family::kCobalt, "CBT-6407"}, {Family::kCobalt, "CBT-1612"},
+      {Family::kFlint, "FLT-1610"},
+  };
+  for (const auto& [family, text] : models) {
+    DeviceModel model(Config(family, text));
+    const std::string info = Get(model, "/cgi-bin/getinfo.cgi?TEMP=1");
+    corpus["identification"].push_back(std::string(1, static_cast<char>(family)) + info);
+
+    // Login answers: the key, the UID, a refusal at each step, the error page.
+    corpus["login_answer"].push_back(Get(model, "/cgi-bin/start.cgi?UID=-1&TEMP=1"));
+    model.SetForcedLoginError("E3", tarn::sim::LoginStep::kStart);
+    corpus["login_answer"].push_back(Get(model, "/cgi-bin/start.cgi?UID=-1&TEMP=1"));
+    model.SetForcedLoginError("");
+    corpus["login_answer"].push_back(Get(model, "/cgi-bin/ulogin.cgi?USER=x&PASS=y&KEY=z&TEMP=1"));
+    const std::string uid = LogIn(model);
+    corpus["login_answer"].push_back(Get(model, "/cgi-bin/start.cgi?UID=-1&TEMP=1"));
+
+    const std::string sdk = "/cgi-bin/status.cgi?UID=" + uid + "&HTML=sdk_status.html&TEMP=1";
+    const std::string as = "/cgi-bin/status.cgi?UID=" + uid + "&HTML=as_status.html&TEMP=1";
+    corpus["status_text"].push_back(Get(model, sdk));
+    corpus["status_value"].push_back(Get(model, sdk));
+    corpus["status_value"].push_back(Get(model, as));
+    model.RaiseAlarm(3, 7, 2);
+    model.SetRecording(0, true);
+    corpus["status_value"].push_back(Get(model, sdk));
+    corpus["status_value"].push_back(Get(model, as));
+    if (family == Family::kCobalt) {
+      // Channel entries with a camera connected, one unreachable, one removed.
+      model.DisconnectCamera(2);
+      model.RemoveCamera(3);
+      const std::string hdrinfo = Get(model, "/cgi-bin/hdrinfo.cgi?TEMP=1");
+      for (const char* page : {"netinfo.html", "nwinfodetail.html"}) {
+        const std::string net = Get(model, "/cgi-bin/netinfo.cgi?UID=" + uid + "&HTML=" + page + "&TEMP=1");
+        for (char channel : {1, 2, 3}) corpus["info_page"].push_back(std::string(1, channel) + hdrinfo + "|" + net);
+      }
+    }
+    // A session the device ended, and one it no longer knows.
+    model.ForceLogoutAll();
+    corpus["status_text"].push_back(Get(model, sdk));
+    model.ExpireSessions();
+    corpus["status_text"].push_back(Get(model, sdk));
+  }
+}
+
+void CamerasAndEncoders(Corpus& corpus) {
+  const std::tuple<Family, const char*, bool> models[] = {
+      {Family::kCamera, "CM-104", false},  {Family::kCamera, "CM-110", true},  {Family::kCamera, "CM-130", false},
+      {Family::kEncoder, "EN-202", false}, {Family::kEncoder, "EN-203", true},
+  };
+  for (const auto& [family, text, wide] : models) {
+    DeviceModel model(Config(family, text, wide));
+    const std::string info = "/cgi-bin/getinfo?FILE=1&page=1";
+    corpus["identification"].push_back(std::string(1, static_cast<char>(family)) + Get(model, info));
+    corpus["aux_status"].push_back(Get(model, info));
+    for (const char* aux : {"open", "close", "off", "alarm 1 open"}) {
+      model.SetAuxText(aux);
+      corpus["aux_status"].push_back(Get(model, info));
+    }
+    if (family != Family::kCamera) continue;
+    corpus["position_answer"].push_back(Get(model, "/cgi-bin/absget?TEMP=1"));
+    model.SetCameraPosition({3599, -300, 360, 9999});
+    corpus["position_answer"].push_back(Get(model, "/cgi-bin/absget?TEMP=1"));
+    model.SetCameraPosition({0, 900, 10, 14});
+    corpus["position_answer"].push_back(Get(model, "/cgi-bin/absget?TEMP=1"));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: seed_corpus <folder>\n");
+    return 2;
+  }
+  Corpus corpus;
+  try {
+    Recorders(corpus);
+    CamerasAndEncoders(corpus);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "seed_corpus: %s\n", e.what());
+    return 1;
+  }
+  for (const auto& [target, seeds] : corpus) {
+    const fs::path folder = fs::path(argv[1]) / target;
+    fs::create_directories(folder);
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+      std::ofstream out(folder / ("sim-" + std::to_string(i)), std::ios::binary);
+      out.write(seeds[i].data(), static_cast<std::streamsize>(seeds[i].size()));
+      if (!out) {
+        std::fprintf(stderr, "seed_corpus: cannot write %s\n", folder.c_str());
+        return 1;
+      }
+    }
+    std::printf("%s: %zu seeds\n", target.c_str(), seeds.size());
+  }
+  return 0;
+}
