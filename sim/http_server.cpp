@@ -76,6 +76,7 @@ bool HttpServer::Start(Handler handler, const std::string& address, int port) {
     received.path = req.target.substr(0, q);
     if (q != std::string::npos) received.query = req.target.substr(q + 1);
     for (const auto& [key, value] : req.headers) received.headers.emplace(key, value);
+    request_count_.fetch_add(1, std::memory_order_relaxed);
     {
       std::lock_guard<std::mutex> lock(log_mu_);
       if (log_limit_ != 0 && log_.size() >= log_limit_) {

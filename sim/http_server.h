@@ -5,7 +5,9 @@
 #ifndef TARN_SIM_HTTP_SERVER_H_
 #define TARN_SIM_HTTP_SERVER_H_
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,6 +63,8 @@ class HttpServer {
   // Keeps only the latest `max_entries` requests (0, the default: all), for
   // servers that run for long.
   void SetLogLimit(std::size_t max_entries);
+  // Requests received since the start, whatever the log keeps.
+  uint64_t RequestCount() const { return request_count_.load(std::memory_order_relaxed); }
 
  private:
   std::unique_ptr<httplib::Server> server_;
@@ -71,6 +75,7 @@ class HttpServer {
   mutable std::mutex log_mu_;
   std::vector<ReceivedRequest> log_;
   std::size_t log_limit_ = 0;
+  std::atomic<uint64_t> request_count_{0};
 };
 
 }  // namespace tarn::sim

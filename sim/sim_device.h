@@ -44,6 +44,7 @@ class SimDevice {
   void ClearRequestLog() { server_.ClearLog(); }
   // Keeps only the latest requests; for devices that run for long.
   void SetRequestLogLimit(std::size_t max_entries) { server_.SetLogLimit(max_entries); }
+  uint64_t RequestCount() const { return server_.RequestCount(); }
 
  private:
   DeviceModel model_;  // outlives the server, whose threads use it
