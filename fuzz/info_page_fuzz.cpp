@@ -33,5 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(id == 998 || id == 999 || (id >= 101 && id <= 203));
   }
   FUZZ_CHECK(status >= -1 && status <= 2);
+  // The one-pass index answers as the search.
+  const ChannelEntryIndex index(hdrinfo);
+  FUZZ_CHECK(index.Find(ChannelKey::kTitle, channel, kCamTitleSize) ==
+             FindChannelEntry(hdrinfo, "CAM_TITLE_", channel, kCamTitleSize));
+  FUZZ_CHECK(index.Find(ChannelKey::kModel, channel, kCamModelSize) ==
+             FindChannelEntry(hdrinfo, "CAM_MODEL_", channel, kCamModelSize));
+  FUZZ_CHECK(index.Find(ChannelKey::kAddress, channel, kCamAddressLength) ==
+             FindChannelEntry(hdrinfo, "CAM_ADD_", channel, kCamAddressLength));
   return 0;
 }

@@ -1,8 +1,10 @@
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "status/recording_keys.h"
 #include "status/status_value.h"
 
 using namespace tarn;
@@ -19,6 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         ReadStatusInteger(v.value);
       }
     }
+  }
+  // The one-pass index of the recording entries answers as the search.
+  const RecordingKeys recording(text);
+  for (int32_t channel = 0; channel <= 100; ++channel) {
+    char key[16];
+    std::snprintf(key, sizeof key, "REC_%02dCH", static_cast<int>(channel));
+    const StatusValue want = FindStatusValue(text, key, StatusSeparator::kEquals);
+    const StatusValue got = recording.Find(channel);
+    FUZZ_CHECK(got.detail == want.detail && got.value.data() == want.value.data() && got.value == want.value);
   }
   ReadStatusInteger(text);
   FUZZ_CHECK(DeviceTimeText(text).size() == 19);

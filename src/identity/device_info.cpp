@@ -77,8 +77,9 @@ void DeviceInfoService::LoadChannelModels(CancelSlot* slot) {
   }
   const int32_t channel_count = core_.Identity().channel_count;
   int32_t models[kChannelSlots] = {};
+  const ChannelEntryIndex entries(page);
   for (int32_t channel = 1; channel <= channel_count && channel < kChannelSlots; ++channel) {
-    const auto model = FindChannelEntry(page, "CAM_MODEL_", channel, kCamModelSize);
+    const auto model = entries.Find(ChannelKey::kModel, channel, kCamModelSize);
     if (!model) {
       core_.Fail(Lead::k2, Stage::k2, kCamInfoFn, kDetailMissingEntry);
       models[channel] = kModelIdNotIdentified;
@@ -164,16 +165,17 @@ long DeviceInfoService::GetConnectedCamInfo(const char* mask, KivaraConnectedCam
   const std::string net_url = Format(detail_page ? kNetInfoDetailUrl : kNetInfoUrl, core_.Uid().c_str(), TempValue());
   if (int32_t code = FetchPage(params, net_url, kCamInfoFn, &netinfo, slot); code != 0) return fail(code);
 
+  const ChannelEntryIndex entries(hdrinfo);
   KivaraConnectedCamInfo* record = records;
   for (std::size_t i = 0; i < length; ++i) {
     if (mask[i] != '1') continue;
     const int32_t channel = static_cast<int32_t>(i + 1);
     record->lChannel = channel;
     int32_t status = static_cast<int32_t>(record->lStatus);
-    ChannelRead read = ReadChannelTitle(hdrinfo, channel, record->CamTitle);
+    ChannelRead read = ReadChannelTitle(entries, channel, record->CamTitle);
     if (read.detail == 0) {
-      read = ReadChannelModel(hdrinfo, channel, record->CamModel, status);
-      if (read.detail == 0 && !read.no_camera) read = ReadChannelAddress(hdrinfo, netinfo, channel, status);
+      read = ReadChannelModel(entries, channel, record->CamModel, status);
+      if (read.detail == 0 && !read.no_camera) read = ReadChannelAddress(entries, netinfo, channel, status);
     }
     record->lStatus = status;
     if (read.detail != 0) return fail(ErrorCodeOf(Lead::k2, Stage::k2, kCamInfoFn, static_cast<uint32_t>(read.detail)));

@@ -23,16 +23,16 @@ std::optional<std::string_view> FindChannelEntry(std::string_view page, std::str
   return rest.substr(0, end < max_length ? end : max_length);
 }
 
-ChannelRead ReadChannelTitle(std::string_view hdrinfo, int32_t channel, char (&title)[kCamTitleSize]) {
-  const auto value = FindChannelEntry(hdrinfo, "CAM_TITLE_", channel, kCamTitleSize);
+namespace {
+
+ChannelRead TitleFrom(std::optional<std::string_view> value, char (&title)[kCamTitleSize]) {
   if (!value) return ChannelRead{kDetailMissingEntry, false};
   // An empty title (CR LF right after the key) leaves the field empty.
   CopyUnterminated(*value, title, kCamTitleSize);
   return ChannelRead{};
 }
 
-ChannelRead ReadChannelModel(std::string_view hdrinfo, int32_t channel, char (&model)[kCamModelSize], int32_t& status) {
-  const auto value = FindChannelEntry(hdrinfo, "CAM_MODEL_", channel, kCamModelSize);
+ChannelRead ModelFrom(std::optional<std::string_view> value, char (&model)[kCamModelSize], int32_t& status) {
   if (!value) return ChannelRead{kDetailMissingEntry, false};
   CopyUnterminated(*value, model, kCamModelSize);
   if (value->starts_with("--")) {
@@ -42,9 +42,7 @@ ChannelRead ReadChannelModel(std::string_view hdrinfo, int32_t channel, char (&m
   return ChannelRead{};
 }
 
-ChannelRead ReadChannelAddress(std::string_view hdrinfo, std::string_view network_page, int32_t channel,
-                               int32_t& status) {
-  const auto value = FindChannelEntry(hdrinfo, "CAM_ADD_", channel, kCamAddressLength);
+ChannelRead AddressFrom(std::optional<std::string_view> value, std::string_view network_page, int32_t& status) {
   if (!value) return ChannelRead{kDetailMissingEntry, false};
   if (value->empty()) {
     status = kCamStatusNone;
@@ -58,6 +56,35 @@ ChannelRead ReadChannelAddress(std::string_view hdrinfo, std::string_view networ
   status =
       AnswerText(network_page).find(quoted) != std::string_view::npos ? kCamStatusConnected : kCamStatusNotConnected;
   return ChannelRead{};
+}
+
+}  // namespace
+
+ChannelRead ReadChannelTitle(std::string_view hdrinfo, int32_t channel, char (&title)[kCamTitleSize]) {
+  return TitleFrom(FindChannelEntry(hdrinfo, "CAM_TITLE_", channel, kCamTitleSize), title);
+}
+
+ChannelRead ReadChannelTitle(const ChannelEntryIndex& hdrinfo, int32_t channel, char (&title)[kCamTitleSize]) {
+  return TitleFrom(hdrinfo.Find(ChannelKey::kTitle, channel, kCamTitleSize), title);
+}
+
+ChannelRead ReadChannelModel(std::string_view hdrinfo, int32_t channel, char (&model)[kCamModelSize], int32_t& status) {
+  return ModelFrom(FindChannelEntry(hdrinfo, "CAM_MODEL_", channel, kCamModelSize), model, status);
+}
+
+ChannelRead ReadChannelModel(const ChannelEntryIndex& hdrinfo, int32_t channel, char (&model)[kCamModelSize],
+                             int32_t& status) {
+  return ModelFrom(hdrinfo.Find(ChannelKey::kModel, channel, kCamModelSize), model, status);
+}
+
+ChannelRead ReadChannelAddress(std::string_view hdrinfo, std::string_view network_page, int32_t channel,
+                               int32_t& status) {
+  return AddressFrom(FindChannelEntry(hdrinfo, "CAM_ADD_", channel, kCamAddressLength), network_page, status);
+}
+
+ChannelRead ReadChannelAddress(const ChannelEntryIndex& hdrinfo, std::string_view network_page, int32_t channel,
+                               int32_t& status) {
+  return AddressFrom(hdrinfo.Find(ChannelKey::kAddress, channel, kCamAddressLength), network_page, status);
 }
 
 }  // namespace tarn

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "identity/channel_entry_index.h"
+
 namespace tarn {
 
 inline constexpr std::size_t kCamTitleSize = 64;
@@ -37,15 +39,20 @@ std::optional<std::string_view> FindChannelEntry(std::string_view page, std::str
 // The title into `title` (cut to 64 characters, no terminator when it fills
 // the field, the rest zero-filled otherwise).
 ChannelRead ReadChannelTitle(std::string_view hdrinfo, int32_t channel, char (&title)[kCamTitleSize]);
+ChannelRead ReadChannelTitle(const ChannelEntryIndex& hdrinfo, int32_t channel, char (&title)[kCamTitleSize]);
 
 // The model text into `model` (as the title, 16 characters). A text that
 // begins with "--" means no camera: status 0 and no_camera.
 ChannelRead ReadChannelModel(std::string_view hdrinfo, int32_t channel, char (&model)[kCamModelSize], int32_t& status);
+ChannelRead ReadChannelModel(const ChannelEntryIndex& hdrinfo, int32_t channel, char (&model)[kCamModelSize],
+                             int32_t& status);
 
 // The channel's camera address (cut to 16 characters): empty gives status 0
 // and no_camera; otherwise status 1 when the address stands in double quotes
 // in `network_page`, else 2.
 ChannelRead ReadChannelAddress(std::string_view hdrinfo, std::string_view network_page, int32_t channel,
+                               int32_t& status);
+ChannelRead ReadChannelAddress(const ChannelEntryIndex& hdrinfo, std::string_view network_page, int32_t channel,
                                int32_t& status);
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/debug_trace.h"
+#include "status/recording_keys.h"
 #include "status/status_value.h"
 
 namespace tarn {
@@ -108,11 +109,12 @@ bool StatusListener::PollRecorder() {
   }
 
   const int32_t channels = core_.Identity().channel_count;
+  const RecordingKeys recording(as_status);
   listeners.rec_ctrl_status.CallIf(
       [] { return true; },
       [&](IKivaraListener* l) {
         for (int32_t channel = 1; channel <= channels && channel < kChannelSlots; ++channel) {
-          const StatusValue found = FindStatusValue(as_status, Format("REC_%02dCH", channel), StatusSeparator::kEquals);
+          const StatusValue found = recording.Find(channel);
           // A channel whose key is missing is left as last reported.
           if (found.detail != 0) continue;
           const int32_t status = ReadStatusInteger(found.value);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace tarn {
 namespace {
@@ -120,6 +123,40 @@ TEST(InfoPage, AddressReader) {
     EXPECT_EQ(r.no_camera, c.no_camera);
     EXPECT_EQ(status, c.status);
   }
+}
+
+// The one-pass index answers every lookup as the search does, on pages made
+// to trip it: overlapping and repeated keys, keys inside other text, keys cut
+// off at the end, three-digit and negative numbers, a NUL byte, values cut to
+// the field and values without CR LF.
+TEST(InfoPage, IndexAnswersAsTheSearch) {
+  const std::string pages[] = {
+      kHdrinfo,
+      "CAM_CAM_TITLE_01CH=a\r\nCAM_TITLE_01CH=second\r\n",
+      "xCAM_MODEL_07CH=inside\r\nCAM_MODEL_07CH=later\r\n",
+      "CAM_TITLE_1CH=one digit\r\nCAM_TITLE_001CH=three\r\nCAM_TITLE_100CH=hundred\r\nCAM_TITLE_-1CH=neg\r\n",
+      "CAM_ADD_09CH=10.0.0.9\rCAM_ADD_09CH=\r\n",
+      "CAM_ADD_00CH=zero\r\nCAM_ADD_99CH=last\r\nCAM_MODEL_5",
+      std::string("CAM_TITLE_02CH=before\r\n\0CAM_TITLE_03CH=after\r\n", 45),
+      "CAM_TITLE_04CH=" + std::string(200, 'v') + "\r\nCAM_MODEL_04CH",
+      "",
+  };
+  const std::pair<ChannelKey, const char*> keys[] = {
+      {ChannelKey::kTitle, "CAM_TITLE_"}, {ChannelKey::kModel, "CAM_MODEL_"}, {ChannelKey::kAddress, "CAM_ADD_"}};
+  for (const std::string& page : pages) {
+    const ChannelEntryIndex index(page);
+    for (const auto& [key, prefix] : keys) {
+      for (int32_t channel = -2; channel <= 101; ++channel) {
+        for (std::size_t max : {std::size_t{0}, std::size_t{3}, kCamModelSize, kCamTitleSize}) {
+          SCOPED_TRACE(::testing::Message() << prefix << channel << " max " << max << " in " << page.substr(0, 40));
+          EXPECT_EQ(index.Find(key, channel, max), FindChannelEntry(page, prefix, channel, max));
+        }
+      }
+    }
+  }
+  // The cases above must not all be misses.
+  const ChannelEntryIndex index(pages[1]);
+  EXPECT_EQ(index.Find(ChannelKey::kTitle, 1, 64), std::optional<std::string_view>("a"));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+
+#include "status/recording_keys.h"
 
 namespace tarn {
 namespace {
@@ -113,6 +116,39 @@ TEST(StatusValue, AlarmNormalisation) {
   for (const Case& c : cases) {
     EXPECT_EQ(NormaliseAlarm(c.in), c.out) << c.in.indication << ' ' << c.in.source << ' ' << c.in.message;
   }
+}
+
+// The one-pass index of the recording entries answers as the search, on
+// texts made to trip it: overlapping and repeated keys, a key inside other
+// text, a key with no '=' on its line, three-digit and negative numbers, a NUL
+// byte, a text that ends inside a key.
+TEST(StatusValue, RecordingIndexAnswersAsTheSearch) {
+  const std::string texts[] = {
+      "REC_01CH=1\r\nREC_02CH=0\r\nREC_64CH=1\r\n",
+      "REC_REC_03CH=1\r\nREC_03CH=0\r\n",
+      "xREC_04CHx=7\r\nREC_04CH=2\r\n",
+      "REC_05CH\r\nNEXT=3\r\n",
+      "REC_5CH=1\r\nREC_005CH=2\r\nREC_100CH=3\r\nREC_-1CH=4\r\n",
+      std::string("REC_06CH=1\r\n\0REC_07CH=1\r\n", 25),
+      "REC_08CH=1",
+      "REC_00CH=0\r\nREC_99CH=9\r\nREC_0",
+      "",
+  };
+  for (const std::string& text : texts) {
+    const RecordingKeys keys(text);
+    for (int32_t channel = -2; channel <= 101; ++channel) {
+      char key[32];
+      std::snprintf(key, sizeof key, "REC_%02dCH", static_cast<int>(channel));
+      SCOPED_TRACE(::testing::Message() << key << " in " << text.substr(0, 40));
+      const StatusValue want = FindStatusValue(text, key, StatusSeparator::kEquals);
+      const StatusValue got = keys.Find(channel);
+      EXPECT_EQ(got.detail, want.detail);
+      EXPECT_EQ(got.value, want.value);
+      EXPECT_EQ(got.value.data(), want.value.data());
+    }
+  }
+  const RecordingKeys keys(texts[1]);
+  EXPECT_EQ(keys.Find(3).value, "1");
 }
 
 }  // namespace
