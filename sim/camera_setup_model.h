@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "sim/camera_setup_state.h"
+#include "sim/device_state.h"
 #include "sim/device_config.h"
 
 namespace tarn::sim {
 
-std::string DescribeCameraSetup(const CameraSetupState& setup, Family family);
+std::string DescribeCameraSetup(const DeviceState& state, Family family);
 
 }  // namespace tarn::sim
 

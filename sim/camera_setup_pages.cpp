@@ -116,6 +116,51 @@ PageAnswer RecorderCameraPage(PageContext& ctx) {
   return BadRequestAnswer();
 }
 
+// multicast_auto=0|1 on one of the video-settings pages, named by the path.
+PageAnswer MulticastPage(PageContext& ctx) {
+  const std::optional<int> on = ctx.IntParam("multicast_auto", 1);
+  if (!on) return BadRequestAnswer();
+  const std::string& path = ctx.request.path;
+  ctx.state.camera_setup.multicast[path.substr(path.rfind('/') + 1)] = *on;
+  return DonePage();
+}
+
+// The camera clock on a 12-hour clock, and the summer-time flag that the
+// settings page then shows; set_time=1 applies it.
+PageAnswer CameraClockPage(PageContext& ctx) {
+  const std::optional<int> year = ctx.IntParam("set_year", 9999);
+  const std::optional<int> month = ctx.IntParam("set_month", 12);
+  const std::optional<int> day = ctx.IntParam("set_day", 31);
+  const std::optional<int> hour = ctx.IntParam("set_hour", 11);
+  const std::optional<int> minute = ctx.IntParam("set_min", 59);
+  const std::optional<int> second = ctx.IntParam("set_sec", 59);
+  const std::optional<int> summer = ctx.IntParam("summer_time", 1);
+  const std::string ampm = ctx.Param("set_ampm");
+  if (!year || *year < 1000 || !month || *month == 0 || !day || *day == 0 || !hour || !minute || !second || !summer ||
+      (ampm != "am" && ampm != "pm") || ctx.Param("set_time") != "1") {
+    return BadRequestAnswer();
+  }
+  ctx.state.camera_setup.clock = SimClock{*year, *month, *day, *hour + (ampm == "pm" ? 12 : 0), *minute, *second};
+  ctx.state.settings.summer_time = *summer;
+  return DonePage();
+}
+
+// name: the user the camera serves now, at most 64 characters.
+PageAnswer SelectUserPage(PageContext& ctx) {
+  if (!ctx.request.HasQueryKey("name")) return BadRequestAnswer();
+  const std::string name = ctx.Param("name");
+  if (name.size() > 64) return BadRequestAnswer();
+  ctx.state.camera_setup.user = name;
+  return DonePage();
+}
+
+PageAnswer LedPage(PageContext& ctx) {
+  const std::optional<int> mode = ctx.IntParam("mode", 13);
+  if (!mode) return BadRequestAnswer();
+  ctx.state.camera_setup.led_mode = *mode;
+  return DonePage();
+}
+
 std::string AuxInfoText(const CameraSetupState& setup, Family family) {
   if (!setup.aux_text.empty()) return setup.aux_text;
   // The page reports the output an output number 0 addresses: the camera's

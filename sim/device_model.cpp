@@ -226,7 +226,7 @@ std::string DeviceModel::Describe() const {
     }
     text += "  cameras (other channels have none):\n" + (cameras.empty() ? std::string("    none\n") : cameras);
   }
-  text += DescribeCameraSetup(state_.camera_setup, id_.family);
+  text += DescribeCameraSetup(state_, id_.family);
   if (IsRecorder(id_.family)) {
     const LoginBehaviour& login = state_.login;
     text += std::string("  login: ") + (login.mode == LoginMode::kLoginKey ? "login key" : "direct UID");

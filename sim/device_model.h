@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,19 @@ class DeviceModel {
   // printable characters; empty: the state of the output).
   bool SetCameraPosition(const CameraPositionState& position);
   bool SetAuxText(const std::string& text);
+  // The device clock (nothing: the computer's local time), the time-zone
+  // index (0 to 99), the summer-time mode (recorders 0 to 2, else 0 or 1)
+  // and, on recorders, summer-time period 1 to 10 with start and end as ten
+  // digits YYMMDDhhmm or empty. Cameras: LED mode 0 to 13 and the selected
+  // user (at most 64 printable characters). Cameras and encoders: automatic
+  // multicast (0 or 1) of a video-settings page the device has.
+  void SetClock(const std::optional<SimClock>& clock);
+  bool SetTimeZoneIndex(int index);
+  bool SetSummerTime(int mode);
+  bool SetSummerPeriod(int period, const std::string& on, const std::string& off);
+  bool SetLedMode(int mode);
+  bool SetSelectedUser(const std::string& name);
+  bool SetMulticast(const std::string& page, int on);
 
   DeviceState State() const;
   std::size_t ValidSessionCount() const;

@@ -43,6 +43,9 @@ struct DeviceSettings {
   // UTC on recorders, 25 on cameras and encoders.
   int time_zone_index = 13;
   int summer_time = 0;  // recorders 0 off, 1 on, 2 by the programmed periods; cameras 0 or 1
+  // Recorders: the ten summer-time periods, start and end each as ten digits
+  // YYMMDDhhmm, or empty when not programmed.
+  std::string summer_periods[10][2];
   // Names of the camera's presets, in preset order (cameras only); texts of
   // at most 32 printable characters without '"'.
   std::vector<std::string> preset_names;

@@ -29,6 +29,13 @@ constexpr PageRoute kRoutes[] = {
     {"/cgi-bin/pioctrl", kCameraLike, UidCheck::kNone, AuxControlPage},
     {"/cgi-bin/camctrl", kCameraLike, UidCheck::kNone, CameraControlPage},
     {"/cgi-bin/camctl.cgi", kRecorders, UidCheck::kSession, RecorderCameraPage},
+    {"/cgi-bin/set_mpeg", kCameraLike, UidCheck::kNone, MulticastPage},
+    {"/cgi-bin/set_h264", kCameraLike, UidCheck::kNone, MulticastPage},
+    {"/cgi-bin/set_mpeg_2", kCameraOnly, UidCheck::kNone, MulticastPage},
+    {"/cgi-bin/set_h264_2", kCameraOnly, UidCheck::kNone, MulticastPage},
+    {"/cgi-bin/set_basic", kCameraLike, UidCheck::kNone, CameraClockPage},
+    {"/cgi-bin/select_user", kCameraOnly, UidCheck::kNone, SelectUserPage},
+    {"/cgi-bin/ledctrl", kCameraOnly, UidCheck::kNone, LedPage},
 };
 
 }  // namespace

@@ -53,6 +53,10 @@ PageAnswer AuxControlPage(PageContext& ctx);       // /cgi-bin/pioctrl
 // ones; other movement commands may be added to the same pages).
 PageAnswer CameraControlPage(PageContext& ctx);   // /cgi-bin/camctrl
 PageAnswer RecorderCameraPage(PageContext& ctx);  // /cgi-bin/camctl.cgi
+PageAnswer MulticastPage(PageContext& ctx);       // /cgi-bin/set_mpeg, set_h264, set_mpeg_2, set_h264_2
+PageAnswer CameraClockPage(PageContext& ctx);     // /cgi-bin/set_basic
+PageAnswer SelectUserPage(PageContext& ctx);      // /cgi-bin/select_user
+PageAnswer LedPage(PageContext& ctx);             // /cgi-bin/ledctrl
 // The output state the camera information page writes after "sAUX=".
 std::string AuxInfoText(const CameraSetupState& setup, Family family);
 

@@ -18,13 +18,19 @@ std::string Line(const std::string& key, const std::string& value) { return key 
 
 std::string QuotedLine(const std::string& key, const std::string& value) { return key + "=\"" + value + "\"\r\n"; }
 
-// The ten summer-time periods, unprogrammed: every value "--".
-std::string SummerTimePeriods() {
-  static constexpr const char* kKeys[] = {"ON_YY",  "ON_MM",  "ON_DD",  "ON_H",  "ON_M",
-                                          "OFF_YY", "OFF_MM", "OFF_DD", "OFF_H", "OFF_M"};
+// The ten summer-time periods: two digits per value, "--" for a period's
+// start or end that is not programmed.
+std::string SummerTimePeriods(const DeviceSettings& settings) {
+  static constexpr const char* kFields[] = {"YY", "MM", "DD", "H", "M"};
   std::string lines;
   for (int period = 1; period <= kSummerTimePeriods; ++period) {
-    for (const char* key : kKeys) lines += Line(key + std::to_string(period), "--");
+    for (int side = 0; side < 2; ++side) {
+      const std::string& moment = settings.summer_periods[period - 1][side];
+      for (int f = 0; f < 5; ++f) {
+        const std::string key = std::string(side == 0 ? "ON_" : "OFF_") + kFields[f] + std::to_string(period);
+        lines += Line(key, moment.size() == 10 ? moment.substr(2 * f, 2) : "--");
+      }
+    }
   }
   return lines;
 }
@@ -41,7 +47,7 @@ PageAnswer ExtendedInfoPage(PageContext& ctx) {
   body += Line("HDD_NUM", "2");
   body += Line("S_TIME", TwoDigitValue(settings.summer_time));
   body += Line("TMZ", TwoDigitValue(settings.time_zone_index));
-  body += SummerTimePeriods();
+  body += SummerTimePeriods(settings);
   body += "</HTML>\r\n";
   return HtmlAnswer(std::move(body));
 }

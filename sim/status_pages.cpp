@@ -26,7 +26,7 @@ std::string TwoDigits(int value) {
 
 // KEY=value lines: whole-device recording first (the first "REC" of the
 // page), then every channel, then the device clock as year, month, day, hour,
-// minute, second. The clock is the computer's local time.
+// minute, second: the clock set on the device, else the computer's local time.
 PageAnswer AsStatus(const PageContext& ctx) {
   const std::vector<bool>& rec = ctx.state.recording;
   bool any = false;
@@ -35,7 +35,10 @@ PageAnswer AsStatus(const PageContext& ctx) {
   for (int ch = 1; ch <= ctx.id.channel_count; ++ch) {
     body += "REC_" + TwoDigits(ch) + "CH=" + (rec[ch] ? "1" : "0") + "\r\n";
   }
-  const LocalTime now = LocalNow();
+  LocalTime now = LocalNow();
+  if (const std::optional<SimClock>& c = ctx.state.camera_setup.clock) {
+    now = LocalTime{c->year, c->month, c->day, c->hour, c->minute, c->second};
+  }
   body += "YY=" + TwoDigits(now.year) + "\r\n" + "MM=" + TwoDigits(now.month) + "\r\n" + "DD=" + TwoDigits(now.day) +
           "\r\n" + "HH=" + TwoDigits(now.hour) + "\r\n" + "MM=" + TwoDigits(now.minute) + "\r\n" +
           "SS=" + TwoDigits(now.second) + "\r\n";

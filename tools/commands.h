@@ -19,6 +19,8 @@ void AddDemoCommand(CLI::App& app, int* status);
 void AddPositionCommand(CLI::App& app, int* status);
 void AddAuxCommand(CLI::App& app, int* status);
 void AddCenterCommand(CLI::App& app, int* status);
+// time, tz, led, multicast, user and aspect (settings_commands.cpp).
+void AddSettingsCommands(CLI::App& app, int* status);
 
 }  // namespace tarn::tool
 

@@ -1,5 +1,7 @@
 #include "tools/demo_camera_setup.h"
 
+#include <cstring>
+#include <optional>
 #include <string>
 
 namespace tarn::tool {
@@ -77,12 +79,78 @@ void AuxOutput(DemoScript& script, CKivara& camera, sim::SimDevice& sim) {
   script.ExpectError(camera, "camera.GetCamAuxStatus(1, 1, &status)", camera.GetCamAuxStatus(1, 1, &status), 320);
 }
 
+void Settings(DemoScript& script, CKivara& camera, sim::SimDevice& sim) {
+  script.Section(
+      "Camera settings (SetCameraTime, SetMultiAutoStMode, CameraLEDControl, SetPersonalID, GetCamAspectRatio)");
+  std::size_t mark = LogMark(sim);
+  script.Say("The clock goes on a 12-hour clock; fields out of range carry over (month 13 is next January):");
+  script.Result(camera, "camera.SetCameraTime(\"2025/13/01 12:30:05\", summer time 0)",
+                camera.SetCameraTime("2025/13/01 12:30:05", 0));
+  script.ShowRequests(sim, mark, {"/cgi-bin/set_basic"});
+  const sim::DeviceState state = sim.model().State();
+  const std::optional<sim::SimClock>& clock = state.camera_setup.clock;
+  script.Check(clock && clock->year == 2026 && clock->month == 1 && clock->day == 1 && clock->hour == 12,
+               "the camera's clock reads 2026/01/01 12:30:05");
+  script.ExpectError(camera, "camera.SetCameraTime(\"2005/12/31 23:59:59\", 0)",
+                     camera.SetCameraTime("2005/12/31 23:59:59", 0), 652);
+  mark = LogMark(sim);
+  script.Result(camera, "camera.SetMultiAutoStMode(1, on, codec 3, stream 2)", camera.SetMultiAutoStMode(1, 1, 3, 2));
+  script.Result(camera, "camera.CameraLEDControl(5)", camera.CameraLEDControl(5));
+  script.Result(camera, "camera.SetPersonalID(\"night shift\")", camera.SetPersonalID("night shift"));
+  script.ShowRequests(sim, mark, {"/cgi-bin/set_h264_2", "/cgi-bin/ledctrl", "/cgi-bin/select_user"});
+  const sim::DeviceState after = sim.model().State();
+  script.Check(after.camera_setup.multicast.count("set_h264_2") == 1 &&
+                   after.camera_setup.multicast.at("set_h264_2") == 1 && after.camera_setup.led_mode == 5 &&
+                   after.camera_setup.user == "night shift",
+               "the camera took all three (the name arrives decoded)");
+  long ratio = -1;
+  script.Result(camera, "camera.GetCamAspectRatio(1, &ratio)", camera.GetCamAspectRatio(1, &ratio));
+  script.Check(ratio == 0, "ratio 0: the picture is not 16:9 (known from login, nothing sent)");
+}
+
+std::string PeriodText(const KivaraDstPeriod& p) {
+  const std::string on(p.szOnTime, strnlen(p.szOnTime, sizeof p.szOnTime));
+  const std::string off(p.szOffTime, strnlen(p.szOffTime, sizeof p.szOffTime));
+  return (on.empty() ? "-" : on) + " to " + (off.empty() ? "-" : off);
+}
+
+void TimeZone(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim, CKivara& recorder,
+              sim::SimDevice& recorder_sim) {
+  script.Section("Time zone and summer time (GetDevTimeZone)");
+  camera_sim.model().SetTimeZoneIndex(13);
+  KivaraTimezoneInfo tz{};
+  script.Result(camera, "camera.GetDevTimeZone(&tz) (the camera's zone index is 13)", camera.GetDevTimeZone(&tz));
+  script.Check(tz.lTimeZone == -300, "lTimeZone -300 minutes");
+  script.Say("The recorder follows its summer-time periods (mode 2) against its own clock:");
+  sim::DeviceModel& r = recorder_sim.model();
+  r.SetTimeZoneIndex(21);
+  r.SetSummerTime(2);
+  r.SetSummerPeriod(1, "2503300100", "2510260100");
+  r.SetClock(sim::SimClock{2025, 7, 1, 8, 15, 0});
+  std::size_t mark = LogMark(recorder_sim);
+  tz = KivaraTimezoneInfo{};
+  script.Result(recorder, "recorder.GetDevTimeZone(&tz) (clock 2025/07/01 08:15)", recorder.GetDevTimeZone(&tz));
+  script.ShowRequests(recorder_sim, mark, {"/cgi-bin/as_getinfo.cgi", "/cgi-bin/status.cgi"});
+  script.Say("period 1: " + PeriodText(tz.DstPeriod[0]));
+  script.Check(tz.lTimeZone == 330 && tz.lSummerTime == 1, "UTC+05:30, in summer time");
+  r.SetClock(sim::SimClock{2025, 12, 1, 0, 0, 0});
+  tz = KivaraTimezoneInfo{};
+  script.Result(recorder, "recorder.GetDevTimeZone(&tz) (clock 2025/12/01 00:00)", recorder.GetDevTimeZone(&tz));
+  script.Check(tz.lSummerTime == 0, "outside the period: no summer time");
+  r.SetClock(std::nullopt);
+  r.SetSummerTime(0);
+  r.SetSummerPeriod(1, "", "");
+  r.SetTimeZoneIndex(13);
+}
+
 }  // namespace
 
 void DemoCameraSetup(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim, CKivara& recorder,
                      sim::SimDevice& recorder_sim) {
   Position(script, camera, camera_sim);
   Centering(script, camera, camera_sim, recorder, recorder_sim);
+  Settings(script, camera, camera_sim);
+  TimeZone(script, camera, camera_sim, recorder, recorder_sim);
   AuxOutput(script, camera, camera_sim);
 }
 

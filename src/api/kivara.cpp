@@ -111,7 +111,9 @@ long CKivara::GetConnectedCamInfo(const char* mask, KivaraConnectedCamInfo* reco
 long CKivara::GetDeviceInfo(KivaraDeviceInfo* out) {
   KIVARA_FORWARD(kGetDeviceInfo, info().FetchDeviceInfo(out, Fn::kGetDeviceInfo));
 }
-long CKivara::GetDevTimeZone(KivaraTimezoneInfo*) { KIVARA_UNAVAILABLE(kGetDevTimeZone); }
+long CKivara::GetDevTimeZone(KivaraTimezoneInfo* info) {
+  KIVARA_FORWARD(kGetDevTimeZone, camera_setup().GetDevTimeZone(info));
+}
 long CKivara::GetCamAspectRatio(long channel, long* ratio) {
   KIVARA_FORWARD(kGetCamAspectRatio, camera_setup().GetCamAspectRatio(channel, ratio));
 }

@@ -38,6 +38,8 @@ class CameraSetup {
   long SetPersonalID(const char* name);
   long CameraLEDControl(long mode);
 
+  long GetDevTimeZone(KivaraTimezoneInfo* info);
+
   // The stop routine's step: requests and waits in progress end at once.
   void Stop() { running_.StopAll(); }
 

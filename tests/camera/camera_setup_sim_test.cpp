@@ -2,7 +2,9 @@
 // what the library sets is what the device then reports.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "kivara/kivara.h"
 #include "sim/sim_console.h"
@@ -98,6 +100,64 @@ TEST(CameraSetupSimTest, CenteringCommandsReachTheDevice) {
     ASSERT_EQ(s.kivara.CamCentering(c.info), 0) << LastErrorOf(s.kivara).text;
     EXPECT_EQ(s.device.model().State().camera_setup.last_move, c.last_move);
   }
+}
+
+TEST(CameraSetupSimTest, CameraSettingsAndTimeZone) {
+  SimSession s(sim::Family::kCamera, "CM-104");
+  ASSERT_TRUE(s.ok) << LastErrorOf(s.kivara).text;
+  ASSERT_EQ(s.kivara.SetCameraTime("2010/13/01 12:30:05", 1), 0) << LastErrorOf(s.kivara).text;
+  ASSERT_EQ(s.kivara.SetMultiAutoStMode(1, 1, 3, 2), 0) << LastErrorOf(s.kivara).text;
+  ASSERT_EQ(s.kivara.CameraLEDControl(13), 0) << LastErrorOf(s.kivara).text;
+  ASSERT_EQ(s.kivara.SetPersonalID("Ann B/&x=1"), 0) << LastErrorOf(s.kivara).text;
+  const sim::DeviceState state = s.device.model().State();
+  ASSERT_TRUE(state.camera_setup.clock.has_value());
+  const sim::SimClock& c = *state.camera_setup.clock;
+  EXPECT_EQ(std::vector<int>({c.year, c.month, c.day, c.hour, c.minute, c.second}),
+            std::vector<int>({2011, 1, 1, 12, 30, 5}));
+  EXPECT_EQ(state.camera_setup.multicast, (std::map<std::string, int>{{"set_h264_2", 1}}));
+  EXPECT_EQ(state.camera_setup.led_mode, 13);
+  EXPECT_EQ(state.camera_setup.user, "Ann B/&x=1");
+
+  // The summer-time flag of the clock page is what the settings page shows.
+  KivaraTimezoneInfo tz{};
+  ASSERT_EQ(s.kivara.GetDevTimeZone(&tz), 0) << LastErrorOf(s.kivara).text;
+  EXPECT_EQ(tz.lSummerTime, 1);
+  EXPECT_EQ(tz.lTimeZone, 0);
+  sim::SimConsole console({&s.device});
+  ASSERT_TRUE(console.Execute("tz 1 zone 13").ok);
+  ASSERT_TRUE(console.Execute("tz 1 summer 0").ok);
+  ASSERT_EQ(s.kivara.GetDevTimeZone(&tz), 0);
+  EXPECT_EQ(tz.lSummerTime, 0);
+  EXPECT_EQ(tz.lTimeZone, -300);
+  EXPECT_FALSE(console.Execute("tz 1 period 1 10/03/28 02:00 10/10/31 03:00").ok);  // recorders only
+  EXPECT_FALSE(console.Execute("led 1 14").ok);
+}
+
+TEST(CameraSetupSimTest, RecorderSummerTimeFollowsItsPeriodsAndClock) {
+  SimSession s(sim::Family::kCobalt, "CBT-1612");
+  ASSERT_TRUE(s.ok) << LastErrorOf(s.kivara).text;
+  sim::SimConsole console({&s.device});
+  for (const char* line :
+       {"tz 1 zone 8", "tz 1 summer 2", "tz 1 period 3 10/03/28 02:00 10/10/31 03:00", "clock 1 2010/06/15 12:30:00"}) {
+    ASSERT_TRUE(console.Execute(line).ok) << line;
+  }
+  KivaraTimezoneInfo tz{};
+  ASSERT_EQ(s.kivara.GetDevTimeZone(&tz), 0) << LastErrorOf(s.kivara).text;
+  EXPECT_EQ(tz.lTimeZone, -270);
+  EXPECT_EQ(tz.lSummerTime, 1);
+  EXPECT_STREQ(tz.DstPeriod[2].szOnTime, "2010/03/28 02:00:00");
+  EXPECT_STREQ(tz.DstPeriod[2].szOffTime, "2010/10/31 03:00:00");
+  EXPECT_STREQ(tz.DstPeriod[0].szOnTime, "");
+
+  ASSERT_TRUE(console.Execute("clock 1 2010/12/01 00:00:00").ok);
+  ASSERT_EQ(s.kivara.GetDevTimeZone(&tz), 0);
+  EXPECT_EQ(tz.lSummerTime, 0);
+  ASSERT_TRUE(console.Execute("tz 1 period 3 clear").ok);
+  ASSERT_TRUE(console.Execute("tz 1 summer 1").ok);
+  ASSERT_EQ(s.kivara.GetDevTimeZone(&tz), 0);
+  EXPECT_EQ(tz.lSummerTime, 1);
+  EXPECT_STREQ(tz.DstPeriod[2].szOnTime, "");
+  EXPECT_NE(s.device.model().Describe().find("clock: 2010/12/01 00:00:00"), std::string::npos);
 }
 
 }  // namespace

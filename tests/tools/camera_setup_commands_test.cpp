@@ -3,6 +3,7 @@
 // prints, and the request the device received.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ TEST_F(CameraSetupCommandTest, EachCommandSendsItsRequestAndPrintsTheOutcome) {
     std::string sent;         // part of a request the device must have received; empty: none of the command's own
     std::string out;          // part of standard output (exit 0) or standard error
     std::string unsent = {};  // a path the device must not have received
+    std::function<void(sim::DeviceModel&)> prepare = nullptr;
   } cases[] = {
       {sim::Family::kCamera,
        "CM-104",
@@ -130,10 +132,72 @@ TEST_F(CameraSetupCommandTest, EachCommandSendsItsRequestAndPrintsTheOutcome) {
        0,
        "/cgi-bin/getinfo?FILE=1&page=",
        "auxiliary output 0: 0 (close)"},
+      {sim::Family::kCamera,
+       "CM-104",
+       {"time", "set", "2010/06/15", "12:30:05", "--summer"},
+       0,
+       "/cgi-bin/set_basic?set_year=2010&set_month=6&set_day=15&set_hour=0&set_min=30&set_sec=5&set_ampm=pm&"
+       "summer_time=1&set_time=1&",
+       "clock set to 2010/06/15 12:30:05 (summer time)"},
+      {sim::Family::kCamera,
+       "CM-104",
+       {"time", "set", "2036/01/01", "00:00:00"},
+       1,
+       "",
+       "SetCameraTime failed: [Kivara]",
+       "/cgi-bin/set_basic"},
+      {sim::Family::kCamera,
+       "CM-104",
+       {"tz"},
+       0,
+       "/cgi-bin/setdata",
+       "time zone: -300 minutes (UTC-05:00)\nsummer time: 1 (on)\nsummer-time periods:\n  no  start                "
+       "end\n"
+       "   1  -                    -\n",
+       {},
+       [](sim::DeviceModel& m) {
+         m.SetTimeZoneIndex(13);
+         m.SetSummerTime(1);
+       }},
+      {sim::Family::kBrisk,
+       "BRK-1650",
+       {"tz"},
+       0,
+       "/cgi-bin/as_getinfo.cgi?FILE=1&",
+       "time zone: 330 minutes (UTC+05:30)\nsummer time: 0 (off)\n"
+       "summer-time periods:\n  no  start                end\n   1  -                    -\n"
+       "   2  2025/03/30 01:00:00  2025/10/26 01:00:00\n",
+       {},
+       [](sim::DeviceModel& m) {
+         m.SetTimeZoneIndex(21);
+         m.SetSummerPeriod(2, "2503300100", "2510260100");
+       }},
+      {sim::Family::kCamera, "CM-104", {"led", "7"}, 0, "/cgi-bin/ledctrl?mode=7&", "LED mode 7"},
+      {sim::Family::kCamera, "CM-104", {"led", "14"}, 1, "", "CameraLEDControl failed", "/cgi-bin/ledctrl"},
+      {sim::Family::kCamera,
+       "CM-104",
+       {"multicast", "--codec", "mpeg", "--stream", "2", "on"},
+       0,
+       "/cgi-bin/set_mpeg_2?multicast_auto=1&",
+       "automatic multicast of the mpeg stream 2 on"},
+      {sim::Family::kEncoder,
+       "EN-202",
+       {"multicast", "--channel", "4", "off"},
+       0,
+       "/cgi-bin/set_h264?multicast_auto=0&",
+       "automatic multicast of the h264 stream 1 off"},
+      {sim::Family::kCamera,
+       "CM-104",
+       {"user", "op 1"},
+       0,
+       "/cgi-bin/select_user?name=op%201&",
+       "user \"op 1\" selected"},
+      {sim::Family::kCamera, "CM-104", {"aspect"}, 0, "", "picture of channel 1: not 16:9"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.words[0] + " " + c.words[1] + " on " + c.model);
+    SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : "") + " on " + c.model);
     sim::SimDevice device(Config(c.family, c.model));
+    if (c.prepare) c.prepare(device.model());
     const ToolRun run = RunOn(device, c.family, c.words);
     EXPECT_EQ(run.result.exit_status, c.exit_status) << run.result.err;
     const std::string& text = c.exit_status == 0 ? run.result.out : run.result.err;
