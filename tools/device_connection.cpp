@@ -23,6 +23,25 @@ bool DeviceConnection::Open(const KivaraNetworkParam& param, std::ostream& err) 
   return true;
 }
 
+bool DeviceConnection::TryOpen(const KivaraNetworkParam& param, std::string* failed_call) {
+  if (device_.SetParameter(param) != 0) {
+    *failed_call = "SetParameter";
+    return false;
+  }
+  if (device_.Login() != 0) {
+    *failed_call = "Login";
+    return false;
+  }
+  logged_in_ = true;
+  return true;
+}
+
+bool DeviceConnection::TryClose() {
+  if (!logged_in_) return true;
+  logged_in_ = false;
+  return device_.Logout() == 0;
+}
+
 bool DeviceConnection::Close(std::ostream& err) {
   if (!logged_in_) return true;
   logged_in_ = false;

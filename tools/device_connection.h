@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
 
 #include "kivara/kivara.h"
 
@@ -21,8 +22,13 @@ class DeviceConnection {
   // SetParameter and Login. On failure the library's error has been printed
   // on err and false is returned.
   bool Open(const KivaraNetworkParam& param, std::ostream& err);
+  // The same without printing: on failure the failed call's name is in
+  // *failed_call and its error is the device's last error.
+  bool TryOpen(const KivaraNetworkParam& param, std::string* failed_call);
   // Logout, once; true when there was nothing to do or it worked.
   bool Close(std::ostream& err);
+  // The same without printing.
+  bool TryClose();
 
   CKivara& device() { return device_; }
   bool logged_in() const { return logged_in_; }

@@ -83,6 +83,45 @@ std::string Describe(const Notification& n) {
   return {};
 }
 
+Json DescribeJson(const Notification& n, const std::string& time) {
+  Json line = Json::object();
+  line["time"] = time;
+  switch (n.kind) {
+    case Notification::Kind::kError:
+      line["kind"] = "error";
+      line["code"] = n.a;
+      line["error"] = JsonText(n.text);
+      break;
+    case Notification::Kind::kDevice:
+      line["kind"] = "camera";
+      line["channel"] = n.a;
+      line["status"] = n.b;
+      line["meaning"] = CameraStatusName(n.b);
+      break;
+    case Notification::Kind::kOperation:
+      line["kind"] = "operation";
+      line["channel"] = n.a;
+      line["status"] = n.b;
+      line["meaning"] = OperationName(n.b);
+      break;
+    case Notification::Kind::kAlarm:
+      line["kind"] = "alarm";
+      line["source"] = n.a;
+      line["message"] = n.b;
+      line["indication"] = n.c;
+      line["meaning"] = AlarmIndicationName(n.c);
+      line["device_time"] = JsonText(n.text);
+      break;
+    case Notification::Kind::kRec:
+      line["kind"] = "recording";
+      line["channel"] = n.a;
+      line["status"] = n.b;
+      line["meaning"] = RecordingName(n.b);
+      break;
+  }
+  return line;
+}
+
 NotificationPrinter::NotificationPrinter(LineWriter& out, std::string prefix, bool remember)
     : out_(out), prefix_(std::move(prefix)), remember_(remember) {}
 
@@ -110,7 +149,15 @@ long NotificationPrinter::OnError(long code, const char* text) {
   // stop the library's notifications until the next login.
   const long function_id = (-code % 100000) / 1000;
   if ((function_id == 30 || function_id == 28) && !stopped_.exchange(true)) {
-    out_.Write(LocalTimestamp() + "  " + prefix_ + "the status polls failed: no notifications until a new login\n");
+    if (json_) {
+      Json line = Json::object();
+      line["time"] = LocalTimestamp();
+      line["kind"] = "polls_failed";
+      out_.Write(DumpJson(line) + "\n");
+    } else {
+      out_.Write(LocalTimestamp() + "  " + prefix_ + "the status polls failed: no notifications until a new login\n");
+    }
+    if (on_stopped_) on_stopped_();
   }
   return 0;
 }
@@ -136,8 +183,8 @@ long NotificationPrinter::OnRecCtrlStatus(long channel, long status) {
 }
 
 void NotificationPrinter::Add(Notification n) {
-  const std::string line = LocalTimestamp() + "  " + prefix_ + Describe(n) + "\n";
-  out_.Write(line);
+  const std::string time = LocalTimestamp();
+  out_.Write(json_ ? DumpJson(DescribeJson(n, time)) + "\n" : time + "  " + prefix_ + Describe(n) + "\n");
   if (!remember_) return;
   std::lock_guard<std::mutex> lock(mu_);
   seen_.push_back(std::move(n));

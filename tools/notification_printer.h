@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kivara/kivara.h"
+#include "tools/json.h"
 #include "tools/line_writer.h"
 
 namespace tarn::tool {
@@ -29,6 +30,9 @@ struct Notification {
 std::string LocalTimestamp();
 // The line printed for a notification, without the time stamp.
 std::string Describe(const Notification& n);
+// The same as one JSON object: {"time": time, "kind": "alarm", ...}; kind is
+// error, camera, operation, alarm or recording.
+Json DescribeJson(const Notification& n, const std::string& time);
 
 class NotificationPrinter : public IKivaraListener {
  public:
@@ -41,6 +45,15 @@ class NotificationPrinter : public IKivaraListener {
   // error listener may still be in a call when Detach returns.
   void Attach(CKivara& device);
   static void Detach(CKivara& device);
+
+  // Each notification as one JSON object a line (DescribeJson) instead of
+  // text. Set before Attach.
+  void SetJsonLines(bool json) { json_ = json; }
+  // Called once, on the library's thread, when the notifications stop
+  // (NotificationsStopped turns true). Set before Attach.
+  void SetOnStopped(std::function<void()> on_stopped) { on_stopped_ = std::move(on_stopped); }
+  // After a new login: the notifications flow again.
+  void Resume() { stopped_.store(false); }
 
   long OnError(long code, const char* text) override;
   long OnDeviceStatus(long channel, long status) override;
@@ -62,6 +75,8 @@ class NotificationPrinter : public IKivaraListener {
   LineWriter& out_;
   const std::string prefix_;
   const bool remember_;
+  bool json_ = false;
+  std::function<void()> on_stopped_;
   std::atomic<bool> stopped_{false};
   std::mutex mu_;
   std::condition_variable arrived_;

@@ -2,13 +2,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
+
+#include <chrono>
 
 namespace tarn::tool {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+// The byte Wake writes; the handler writes the signal's number.
+constexpr unsigned char kWakeByte = 0;
 
 extern "C" void OnStopSignal(int signo) {
   const int saved = errno;
@@ -40,13 +45,37 @@ bool StopSignal::Install() {
   return true;
 }
 
-int StopSignal::Wait() {
+void StopSignal::Wake() {
+  const unsigned char byte = kWakeByte;
+  [[maybe_unused]] const ssize_t n = write(g_pipe[1], &byte, 1);
+}
+
+int StopSignal::Wait(int timeout_ms) {
   // Only this thread takes the signals; one that came while they were
   // blocked is delivered now.
   pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   unsigned char byte = 0;
   for (;;) {
-    const ssize_t n = read(g_pipe[0], &byte, 1);
+    int wait_ms = -1;
+    if (timeout_ms >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait_ms = left > 0 ? static_cast<int>(left) : 0;
+    }
+    pollfd fd{g_pipe[0], POLLIN, 0};
+    const int ready = poll(&fd, 1, wait_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    const ssize_t n = ready > 0 ? read(g_pipe[0], &byte, 1) : 0;
+    if (ready == 0 || (n == 1 && byte == kWakeByte)) {
+      // Blocked again for the threads this one starts next.
+      sigset_t stop;
+      sigemptyset(&stop);
+      sigaddset(&stop, SIGINT);
+      sigaddset(&stop, SIGTERM);
+      pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+      return 0;
+    }
     if (n == 1) {
       // A second signal ends the program the usual way, even while the
       // logout that follows the first one hangs.

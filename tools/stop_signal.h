@@ -22,8 +22,13 @@ class StopSignal {
   // may be installed at a time.
   bool Install();
   // Blocks until SIGINT or SIGTERM has arrived (also one that arrived
-  // before the call); gives the signal number.
-  int Wait();
+  // before the call) and gives the signal number; or, with a timeout
+  // (milliseconds, -1 none), until it has passed or Wake was called, and
+  // gives 0.
+  int Wait(int timeout_ms = -1);
+  // Makes a Wait in progress (or the next one) return 0. Callable from any
+  // thread.
+  static void Wake();
 
  private:
   bool installed_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -270,6 +271,54 @@ TEST_F(KivaraCommandTest, WatchThatLostTheDeviceSaysSoAndASecondSignalEndsAHangi
   const ChildResult result = watch.Finish(2500);
   EXPECT_FALSE(result.timed_out);
   EXPECT_NE(result.exit_status, 0);
+}
+
+TEST_F(KivaraCommandTest, WatchLogsInAgainAfterTheDeviceEndsTheSessionAndWritesJsonLines) {
+  ScriptedRecorder recorder(1, "CBT-1603");
+  const std::string working_status = recorder.Get().as_status;
+  ChildProcess watch(kTool, Command(recorder, "cobalt", {"watch", "--json"}), kPasswordEnv);
+  ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(watch.WaitForOutput("\"kind\":\"alarm\"", 10000)) << watch.out();
+  // The session's status polls fail, and so does the first login after it.
+  recorder.Change([](ScriptedRecorder::Pages& p) {
+    p.as_status = "";
+    p.getinfo_status = 503;
+  });
+  ASSERT_TRUE(watch.WaitForOutput("\"kind\":\"session_lost\",\"retry_in\":1}", 10000)) << watch.out();
+  ASSERT_TRUE(watch.WaitForOutput("\"kind\":\"login_failed\",\"attempt\":1,", 10000)) << watch.out();
+  recorder.Change([&](ScriptedRecorder::Pages& p) {
+    p.as_status = working_status;
+    p.getinfo_status = 200;
+  });
+  ASSERT_TRUE(watch.WaitForOutput("\"kind\":\"logged_in\",\"attempt\":2}", 10000)) << watch.out();
+  recorder.Change(
+      [](ScriptedRecorder::Pages& p) { p.sdk_status = "SYSPSDADDR:1\r\nALARMSRC:3\r\nALARMMSG:1\r\nALARMIND:1\r\n"; });
+  ASSERT_TRUE(watch.WaitForOutput("\"kind\":\"alarm\",\"source\":3,\"message\":1,\"indication\":1,", 10000))
+      << watch.out();
+  // Two sessions, each ended with a logout: the lost one before the new login.
+  EXPECT_EQ(recorder.TargetsOf("/cgi-bin/ulogin.cgi").size(), 2u);
+  EXPECT_EQ(recorder.TargetsOf("/cgi-bin/logout.cgi").size(), 1u);
+
+  watch.Signal(SIGINT);
+  const ChildResult result = watch.Finish(10000);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(recorder.TargetsOf("/cgi-bin/logout.cgi").size(), 2u);
+  // Every line is one JSON object with its time and kind.
+  std::vector<std::string> kinds;
+  std::size_t start = 0;
+  for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const auto line = ParseJson(result.out.substr(start, end - start));
+    ASSERT_TRUE(line.has_value()) << result.out.substr(start, end - start);
+    EXPECT_EQ((*line)["time"].string.size(), 23u);
+    kinds.push_back((*line)["kind"].string);
+  }
+  EXPECT_EQ(start, result.out.size()) << "unfinished last line";
+  ASSERT_GE(kinds.size(), 2u);
+  EXPECT_EQ(kinds.front(), "watching");
+  EXPECT_EQ(kinds.back(), "stopping");
+  for (const char* kind : {"alarm", "error", "polls_failed", "session_lost", "login_failed", "logged_in"}) {
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
+  }
 }
 
 }  // namespace
