@@ -70,6 +70,9 @@ bool HttpServer::Start(Handler handler, const std::string& address, int port) {
   server->set_write_timeout(5, 0);
   auto serve = [this](const httplib::Request& req, httplib::Response& res) {
     ReceivedRequest received;
+    received.received_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
     received.method = req.method;
     received.target = req.target;
     std::size_t q = req.target.find('?');

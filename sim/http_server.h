@@ -31,6 +31,8 @@ struct ReceivedRequest {
   std::string path;    // without the query
   std::string query;   // after '?', undecoded; empty when none
   std::multimap<std::string, std::string> headers;
+  // When the request arrived, in milliseconds of a monotonic clock.
+  int64_t received_ms = 0;
   // Value of a header, compared without regard to case; empty when absent.
   std::string Header(const std::string& name) const;
   // Value of a query key (first occurrence, undecoded); empty when absent.

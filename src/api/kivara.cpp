@@ -52,7 +52,7 @@ long CKivara::SetOnRecCtrlStatusListener(IKivaraListener* l) {
   KIVARA_FORWARD(kSetOnRecCtrlStatusListener, SetOnRecCtrlStatusListener(l));
 }
 
-long CKivara::CamControl(KivaraCamCtlInfo) { KIVARA_UNAVAILABLE(kCamControl); }
+long CKivara::CamControl(KivaraCamCtlInfo info) { KIVARA_FORWARD(kCamControl, continuous_control().CamControl(info)); }
 long CKivara::SetCamPosition(KivaraCamPosInfo info) {
   KIVARA_FORWARD(kSetCamPosition, camera_setup().SetCamPosition(info));
 }

@@ -44,11 +44,19 @@ void Thread::Join() {
   if (!started_) return;
   pthread_join(handle_, nullptr);
   started_ = false;
-  body_ = nullptr;
+}
+
+void Thread::Detach() {
+  if (!started_) return;
+  pthread_detach(handle_);
+  started_ = false;
 }
 
 void* Thread::Trampoline(void* arg) {
-  static_cast<Thread*>(arg)->body_();
+  // The body is taken out of the Thread first: a detached Thread may be
+  // destroyed while its body runs.
+  std::function<void()> body = std::move(static_cast<Thread*>(arg)->body_);
+  body();
   return nullptr;
 }
 

@@ -25,6 +25,10 @@ class Thread {
   // Waits for the body to return. No effect when nothing runs.
   void Join();
   bool Joinable() const { return started_; }
+  // Lets the running body go on alone: nothing waits for it, and this Thread
+  // may be destroyed while it runs. For a thread that must end the object
+  // that owns it (it cannot wait for itself).
+  void Detach();
 
   // Test hook: the next n calls of Start, in any thread, fail.
   static void FailNextStartsForTesting(int n);

@@ -7,6 +7,7 @@
 
 #include "camera/camera_operations.h"
 #include "camera/camera_setup.h"
+#include "camera/continuous_control.h"
 #include "core/async_operations.h"
 #include "core/operation_status.h"
 #include "core/session_core.h"
@@ -58,6 +59,7 @@ class DeviceSession {
   AsyncOperations& async_operations() { return async_; }
   CameraSetup& camera_setup() { return camera_setup_; }
   CameraOperations& camera_operations() { return camera_operations_; }
+  ContinuousControl& continuous_control() { return continuous_control_; }
   SessionCore& core() { return core_; }
 
  private:
@@ -83,6 +85,7 @@ class DeviceSession {
   CameraSetup camera_setup_;
   CameraOperations camera_operations_;
   DeviceLog log_;
+  ContinuousControl continuous_control_;
 };
 
 }  // namespace tarn

@@ -100,6 +100,8 @@ long DeviceSession::Login() {
     }
   }
 
+  // A new session starts without control jobs and with every slot released.
+  continuous_control_.Reset();
   core_.SetState(kLoggedIn);
   return FinishSession(&channel);
 }

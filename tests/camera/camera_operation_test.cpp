@@ -10,66 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "kivara/kivara.h"
-#include "support/kivara_test_util.h"
-#include "support/scripted_recorder.h"
+#include "camera/ptz_session.h"
 
 namespace tarn::testing {
 namespace {
 
-using Requests = std::vector<std::string>;
-
-sim::ScriptedAnswer Answer(const std::string& body, int status = 200) {
-  sim::ScriptedAnswer a;
-  a.status = status;
-  a.body = body;
-  return a;
-}
-
-// A session logged in to a scripted device; on a Cobalt recorder the
-// channels' cameras are those of channel_models (channel 1 first). A model
-// in brackets is one the model table lacks, named on the information page.
-struct OpSession {
-  OpSession(long type, const std::string& model, const std::vector<std::string>& channel_models = {})
-      : device(type, Unbracketed(model)) {
-    if (model.front() == '[') {
-      device.Change([&](ScriptedRecorder::Pages& p) { p.getinfo += "NAME=" + Unbracketed(model) + "\r\n"; });
-    }
-    std::string hdrinfo;
-    for (std::size_t i = 0; i < channel_models.size(); ++i) {
-      char line[64];
-      std::snprintf(line, sizeof(line), "CAM_MODEL_%02zuCH=%s\r\n", i + 1, channel_models[i].c_str());
-      hdrinfo += line;
-    }
-    device.Change([&](ScriptedRecorder::Pages& p) { p.hdrinfo = hdrinfo; });
-    device.device().SetDefaultAnswer(Answer("OK\r\n"));
-    kivara.SetParameter(device.Params());
-    ok = kivara.Login() == 0;
-    device.device().ClearRequests();
-  }
-  static std::string Unbracketed(const std::string& model) {
-    return model.front() == '[' ? model.substr(1, model.size() - 2) : model;
-  }
-  Requests Sent() const {
-    Requests out;
-    for (const std::string& t : device.Targets()) out.push_back(MaskTimes(t));
-    return out;
-  }
-  void Clear() { device.device().ClearRequests(); }
-  long Code() { return LastErrorOf(kivara).code; }
-  long Status(long channel) {
-    long status = -99;
-    EXPECT_EQ(kivara.GetCamOperationStatus(channel, &status), 0);
-    return status;
-  }
-
-  ScriptedRecorder device;
-  CKivara kivara;
-  bool ok = false;
-};
-
 constexpr long Err(long detail, long stage = 1, long lead = 2, long fn = 16) {
-  return -(30000000 + lead * 1000000 + stage * 100000 + fn * 1000 + detail);
+  return ErrorOf(fn, detail, stage, lead);
 }
 
 // The detail a kind the target lacks is refused with.
@@ -111,7 +58,7 @@ TEST(CamOperationTest, CapabilitiesOfEveryTargetAndKind) {
   };
   for (const Target& t : targets) {
     SCOPED_TRACE(std::string(t.model) + " " + t.channel_model);
-    OpSession s(t.type, t.model, t.type == 1 ? std::vector<std::string>{t.channel_model} : std::vector<std::string>{});
+    PtzSession s(t.type, t.model, t.type == 1 ? std::vector<std::string>{t.channel_model} : std::vector<std::string>{});
     ASSERT_TRUE(s.ok) << LastErrorOf(s.kivara).text;
     for (long kind = 0; kind <= 11; ++kind) {
       SCOPED_TRACE("kind " + std::to_string(kind));
@@ -201,7 +148,7 @@ TEST(CamOperationTest, RequestsPerFamily) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " kind " + std::to_string(c.info.lOperation));
-    OpSession s(c.type, c.model, c.type == 1 ? std::vector<std::string>{"CM-104"} : std::vector<std::string>{});
+    PtzSession s(c.type, c.model, c.type == 1 ? std::vector<std::string>{"CM-104"} : std::vector<std::string>{});
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(s.kivara.CamOperation(c.info, 0, nullptr), 0) << LastErrorOf(s.kivara).text;
     EXPECT_EQ(s.Sent(), c.expected);
@@ -233,7 +180,7 @@ TEST(CamOperationTest, ChecksInTheirOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " kind " + std::to_string(c.info.lOperation));
-    OpSession s(c.type, c.model);
+    PtzSession s(c.type, c.model);
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(s.kivara.CamOperation(c.info, c.async, nullptr), -1);
     EXPECT_EQ(s.Code(), c.code);
@@ -246,7 +193,7 @@ TEST(CamOperationTest, ChecksInTheirOrder) {
   EXPECT_EQ(fresh.GetCamOperationStatus(1, &status), -1);
   EXPECT_EQ(LastErrorOf(fresh).code, Err(601, 1, 2, 29));
 
-  OpSession s(2, "CM-104");
+  PtzSession s(2, "CM-104");
   ASSERT_TRUE(s.ok);
   EXPECT_EQ(s.kivara.GetCamOperationStatus(2, &status), -1);
   EXPECT_EQ(s.Code(), Err(310, 1, 2, 29));
@@ -258,7 +205,7 @@ TEST(CamOperationTest, ChecksInTheirOrder) {
 // operation-status listener see it, and the automatic mode ended before a
 // preset recall.
 TEST(CamOperationTest, OperationStatusAndRecallDuringAutoMode) {
-  OpSession s(2, "CM-110");
+  PtzSession s(2, "CM-110");
   ASSERT_TRUE(s.ok);
   RecordingListener listener;
   s.kivara.SetOnOperationStatusListener(&listener);
@@ -335,7 +282,7 @@ TEST(CamOperationTest, RequestsThatCannotBeBuilt) {
 
   // An unidentified Brisk recorder may try every kind; those it has no
   // request for fail without an error of their own.
-  OpSession s(0, "[BRK-0000]");
+  PtzSession s(0, "[BRK-0000]");
   ASSERT_TRUE(s.ok) << LastErrorOf(s.kivara).text;
   EXPECT_EQ(s.kivara.CamOperation({1, 12, 0}, 0, nullptr), -1);  // leaves 312 as the last error
   for (long kind : {6L, 7L, 8L}) {
@@ -373,7 +320,7 @@ TEST(CamOperationTest, PresetDeleteThroughPortForwarding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page.body);
     // A recorder model outside the table may delete presets.
-    OpSession s(1, "[CBT-0000]", {"CM-104", "CM-104"});
+    PtzSession s(1, "[CBT-0000]", {"CM-104", "CM-104"});
     ASSERT_TRUE(s.ok) << LastErrorOf(s.kivara).text;
     s.device.device().SetAnswer("/cgi-bin/nwportforward.cgi", c.page);
     camera.ClearRequests();
@@ -395,7 +342,7 @@ TEST(CamOperationTest, PresetDeleteThroughPortForwarding) {
   }
 
   // Asynchronously the worker connects to the forwarded port.
-  OpSession s(1, "[CBT-0000]", {"CM-104"});
+  PtzSession s(1, "[CBT-0000]", {"CM-104"});
   ASSERT_TRUE(s.ok);
   s.device.device().SetAnswer("/cgi-bin/nwportforward.cgi", Answer("PORTFWSWITCH=01\r\nPORTFW001=" + port + "\r\n"));
   camera.ClearRequests();
@@ -413,7 +360,7 @@ TEST(CamOperationTest, PresetDeleteThroughPortForwarding) {
   EXPECT_EQ(MaskTimes(camera.Targets().back()), "/cgi-bin/camposiset?presetdel=9&TEMP=N");
 
   // A Flint recorder has no port forwarding.
-  OpSession flint(4, "[FLT-0000]");
+  PtzSession flint(4, "[FLT-0000]");
   ASSERT_TRUE(flint.ok);
   EXPECT_EQ(flint.kivara.CamOperation({1, 6, 9}, 0, nullptr), -1);
   EXPECT_EQ(flint.Code(), Err(604));
@@ -435,7 +382,7 @@ struct CountingCallback : IAppDeviceCB {
 };
 
 TEST(CamOperationTest, AsynchronousCompletionEvenOnFailure) {
-  OpSession s(3, "EN-202");
+  PtzSession s(3, "EN-202");
   ASSERT_TRUE(s.ok);
   RecordingListener errors;
   s.kivara.SetOnErrorListener(&errors);
@@ -471,7 +418,7 @@ TEST(CamOperationTest, StopWhileOperationsRun) {
     SCOPED_TRACE(variant);
     CountingCallback cb;
     {
-      OpSession s(2, "CM-104");
+      PtzSession s(2, "CM-104");
       ASSERT_TRUE(s.ok);
       sim::ScriptedAnswer hang;
       hang.fault = sim::Fault::kNoAnswer;

@@ -1,0 +1,230 @@
+#include "camera/continuous_control.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "camera/control_rules.h"
+#include "core/device_request.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/thread.h"
+#include "transport/http_channel.h"
+
+namespace tarn {
+namespace {
+
+constexpr Fn kFn = Fn::kCamControl;
+// The stop routine cancels again at this interval while it waits: a cancel
+// that came just before a request began is not lost.
+constexpr int kRecancelMs = 10;
+
+// The job whose thread this is, if any.
+thread_local const void* t_current_job = nullptr;
+
+bool Within(long v, long low, long high) { return v >= low && v <= high; }
+
+}  // namespace
+
+struct ContinuousControl::Job {
+  int32_t channel = 0;
+  ControlValues values;
+  ControlRequests requests;  // the slots: written by the job's thread once it runs
+  std::unique_ptr<HttpChannel> http;
+  Event stop_event;
+  // Guarded by the hub's lock.
+  bool stopped = false;
+  bool in_request = false;
+  bool finished = false;
+  Thread thread;
+};
+
+ContinuousControl::ContinuousControl(SessionCore& core, StatusReporter report_status)
+    : core_(core), report_status_(std::move(report_status)), hub_(std::make_shared<Hub>()) {}
+
+ContinuousControl::~ContinuousControl() {
+  Stop();
+  // Left only when this runs on a job's own thread: that thread goes on
+  // alone with its job and the hub, and touches nothing else.
+  std::lock_guard<std::mutex> lock(hub_->mu);
+  for (auto& job : jobs_) job->thread.Detach();
+}
+
+std::list<std::shared_ptr<ContinuousControl::Job>> ContinuousControl::TakeFinishedLocked() {
+  std::list<std::shared_ptr<Job>> done;
+  for (auto it = jobs_.begin(); it != jobs_.end();) {
+    if ((*it)->finished) {
+      done.splice(done.end(), jobs_, it++);
+    } else {
+      ++it;
+    }
+  }
+  return done;
+}
+
+long ContinuousControl::CamControl(const KivaraCamCtlInfo& info) {
+  if (core_.State() != kLoggedIn) return core_.Fail(Lead::k2, Stage::k1, kFn, 601);
+  const IdentityFields id = core_.Identity();
+  // Hard checks: the first value out of range decides.
+  const long values[] = {info.lChannel, info.lPan, info.lTilt, info.lZoom, info.lFocus, info.lIris};
+  const long low[] = {1, -256, -256, -4, -4, 0};
+  const long high[] = {id.channel_count, 256, 256, 4, 4, 3};
+  for (uint32_t member = 1; member <= 6; ++member) {
+    if (!Within(values[member - 1], low[member - 1], high[member - 1])) {
+      return core_.Fail(Lead::k2, Stage::k1, kFn, ArgDetail(1, member));
+    }
+  }
+  const int32_t channel = static_cast<int32_t>(info.lChannel);
+  const int32_t device_type = core_.DeviceType();
+  const ControlValues given{static_cast<int32_t>(info.lPan), static_cast<int32_t>(info.lTilt),
+                            static_cast<int32_t>(info.lZoom), static_cast<int32_t>(info.lFocus),
+                            static_cast<int32_t>(info.lIris)};
+  // Soft checks: the refused values become 0, each error is recorded, and
+  // the call goes on with what is left.
+  const RuleOutcome rules = ApplyControlRules(device_type, id.model_id, id.channel_model_id[channel], given);
+  for (uint32_t detail : rules.errors) core_.Fail(Lead::k2, Stage::k1, kFn, detail);
+  const long result = rules.errors.empty() ? 0 : -1;
+
+  // A newer call for a channel stops its older jobs before their next cycle.
+  {
+    std::lock_guard<std::mutex> lock(hub_->mu);
+    for (auto& job : jobs_) {
+      if (job->channel == channel && !job->stopped) {
+        job->stopped = true;
+        job->stop_event.Set();
+      }
+    }
+  }
+  std::this_thread::yield();
+
+  auto job = std::make_shared<Job>();
+  job->channel = channel;
+  job->values = rules.values;
+  job->http = NewChannel();
+  if (!job->http) return core_.Fail(Lead::k1, Stage::k1, kFn, 901);
+  if (uint32_t detail = OpenChannel(*job->http, core_.Params()); detail != 0) {
+    return core_.Fail(Lead::k2, Stage::k1, kFn, detail);
+  }
+
+  std::list<std::shared_ptr<Job>> done;
+  int32_t refusal = 0;
+  {
+    std::lock_guard<std::mutex> lock(hub_->mu);
+    done = TakeFinishedLocked();
+    // The stop routine leaves the logged-in state before it stops the jobs:
+    // a job it would not see is not started.
+    if (core_.State() != kLoggedIn) {
+      refusal = ErrorCodeOf(Lead::k2, Stage::k1, kFn, 601);
+    } else if (jobs_.size() + 1 > static_cast<std::size_t>(kMaxLiveJobs)) {
+      // The 65th live job: the call fails with an error of its own, so that
+      // an unrelated earlier error does not stand for it.
+      refusal = ErrorCodeOf(Lead::k2, Stage::k1, kFn, 611);
+    } else {
+      const std::array<bool, kControlSlots> held_before = held_[channel];
+      job->requests = BuildControlRequests({device_type, id.model_id, channel, core_.Uid(), TempValue()}, job->values,
+                                           &held_[channel]);
+      jobs_.push_front(job);
+      if (!job->thread.Start([this, job, hub = hub_] { RunJob(job); })) {
+        jobs_.pop_front();
+        held_[channel] = held_before;
+        refusal = ErrorCodeOf(Lead::k1, Stage::k1, kFn, 901);
+      }
+    }
+  }
+  for (auto& finished : done) finished->thread.Join();
+  if (refusal != 0) return core_.Fail(refusal);
+  return result;
+}
+
+void ContinuousControl::RunJob(const std::shared_ptr<Job>& job) {
+  t_current_job = job.get();
+  // The hub outlives this object when the application destroys the session
+  // from inside this thread's error notification.
+  const std::shared_ptr<Hub> hub = hub_;
+  const ControlValues& v = job->values;
+  const bool moves = v.pan != 0 || v.tilt != 0 || v.zoom != 0;
+  const int32_t channel = job->channel;
+  // Manual movement ends any automatic mode.
+  if (moves) report_status_(channel, 0);
+
+  uint32_t failure = 0;
+  bool stop = false;
+  while (!stop) {
+    const int64_t cycle_start = MonotonicMs();
+    for (int slot = 0; slot < kControlSlots && !stop; ++slot) {
+      std::string& path = job->requests.slots[slot];
+      if (path.empty()) continue;
+      {
+        std::lock_guard<std::mutex> lock(hub->mu);
+        // A stopped job starts no new request.
+        if (job->stopped) {
+          stop = true;
+          break;
+        }
+        job->in_request = true;
+      }
+      const uint32_t detail = RunPath(*job->http, path);
+      bool held = false;
+      {
+        std::lock_guard<std::mutex> lock(hub->mu);
+        job->in_request = false;
+        held = held_[channel][slot];
+      }
+      if (detail != 0) {
+        failure = detail;
+        stop = true;
+      } else if (!held) {
+        path.clear();  // sent once
+      }
+    }
+    if (stop) break;
+    // The next cycle starts 500 ms after this one started.
+    const int64_t left = kCycleMs - (MonotonicMs() - cycle_start);
+    if (job->stop_event.Wait(static_cast<int>(std::max<int64_t>(left, 0)))) break;
+    if (moves) report_status_(channel, 0);
+    if (!job->requests.repeat) break;
+  }
+  // A job that was told to stop (superseded, or by the stop routine)
+  // reports nothing.
+  if (failure != 0 && !job->stop_event.IsSet()) core_.Notify(ErrorCodeOf(Lead::k2, Stage::k2, kFn, failure));
+  // From here on only the job and the hub are used: the listener above may
+  // have destroyed the session.
+  job->http->Close();
+  job->http.reset();
+  std::lock_guard<std::mutex> lock(hub->mu);
+  job->finished = true;
+  hub->finished.notify_all();
+}
+
+void ContinuousControl::Stop() {
+  std::list<std::shared_ptr<Job>> done;
+  {
+    std::unique_lock<std::mutex> lock(hub_->mu);
+    for (;;) {
+      bool waiting = false;
+      for (auto& job : jobs_) {
+        if (job->finished || job.get() == t_current_job) continue;
+        waiting = true;
+        job->stopped = true;
+        job->stop_event.Set();
+        if (job->in_request) job->http->Cancel(1);
+      }
+      if (!waiting) break;
+      hub_->finished.wait_for(lock, std::chrono::milliseconds(kRecancelMs));
+    }
+    done = TakeFinishedLocked();
+  }
+  for (auto& job : done) job->thread.Join();
+}
+
+void ContinuousControl::Reset() {
+  Stop();
+  std::lock_guard<std::mutex> lock(hub_->mu);
+  for (auto& flags : held_) flags.fill(false);
+}
+
+std::size_t ContinuousControl::LiveJobsForTesting() {
+  std::lock_guard<std::mutex> lock(hub_->mu);
+  return static_cast<std::size_t>(std::count_if(jobs_.begin(), jobs_.end(), [](auto& j) { return !j->finished; }));
+}
+
+}  // namespace tarn

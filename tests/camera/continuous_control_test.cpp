@@ -1,0 +1,457 @@
+// CamControl through the public API against a scripted device: the checks
+// and model rules with the exact requests they lead to, the hold and release
+// of each request slot, the 500 ms cycle read from the request log, newer
+// calls that stop older jobs, the live-job limit, silent failures of
+// superseded jobs, and stopping while jobs run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "camera/ptz_session.h"
+
+namespace tarn::testing {
+namespace {
+
+constexpr long Err(long detail, long stage = 1, long lead = 2) { return ErrorOf(13, detail, stage, lead); }
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The targets of the requests whose path is path.
+Requests SentTo(const PtzSession& s, const std::string& prefix) {
+  Requests out;
+  for (const std::string& t : s.Sent()) {
+    if (t.compare(0, prefix.size(), prefix) == 0) out.push_back(t);
+  }
+  return out;
+}
+
+TEST(CamControlTest, RangeChecksComeFirstAndSendNothing) {
+  struct Case {
+    KivaraCamCtlInfo info;
+    long code;
+  } cases[] = {
+      {{0, 0, 0, 0, 0, 0}, Err(311)},      {{2, 0, 0, 0, 0, 0}, Err(311)},    {{1, 257, 0, 0, 0, 0}, Err(312)},
+      {{1, -257, 999, 0, 0, 0}, Err(312)}, {{1, 0, -257, 0, 0, 0}, Err(313)}, {{1, 0, 0, 5, 0, 0}, Err(314)},
+      {{1, 0, 0, -5, 0, 0}, Err(314)},     {{1, 0, 0, 0, 5, 0}, Err(315)},    {{1, 0, 0, 0, 0, 4}, Err(316)},
+      {{1, 0, 0, 0, 0, -1}, Err(316)},
+  };
+  PtzSession s(2, "CM-110");
+  ASSERT_TRUE(s.ok);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(s.kivara.CamControl(c.info), -1);
+    EXPECT_EQ(s.Code(), c.code);
+  }
+  SleepMs(50);
+  EXPECT_TRUE(s.Sent().empty());
+  CKivara fresh;
+  EXPECT_EQ(fresh.CamControl({1, 5, 0, 0, 0, 0}), -1);
+  EXPECT_EQ(LastErrorOf(fresh).code, Err(601));
+}
+
+// Value conversions and model rules, seen in the first cycle's requests and
+// in the errors recorded (in order; the last one stays the last error).
+TEST(CamControlTest, ModelRulesAndTheRequestsTheyGive) {
+  struct Case {
+    long type;
+    const char* model;
+    const char* channel_model;  // Cobalt
+    KivaraCamCtlInfo info;
+    std::vector<long> errors;  // as the error listener saw them
+    Requests first_cycle;
+  } cases[] = {
+      {0,
+       "BRK-1650",
+       "",
+       {1, 100, 0, 0, 0, 0},
+       {},
+       {"/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=PT&X=09&Y=16&CTRL=START&TEMP=N"}},
+      {0,
+       "BRK-1650",
+       "",
+       {3, -256, 17, 0, 0, 0},
+       {},
+       {"/cgi-bin/camctl.cgi?UID=UID0001&CH=3&CMD=PT&X=32&Y=14&CTRL=START&TEMP=N"}},
+      {0,
+       "BRK-1650",
+       "",
+       {1, 16, -1, 0, 0, 0},
+       {},
+       {"/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=PT&X=15&Y=17&CTRL=START&TEMP=N"}},
+      // An unidentified recorder scales negative speeds as positive ones.
+      {0,
+       "[BRK-0000]",
+       "",
+       {1, 5, 0, 0, 0, 0},
+       {},
+       {"/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=PT&X=15&Y=16&CTRL=START&TEMP=N"}},
+      {0,
+       "[BRK-0000]",
+       "",
+       {1, -5, -17, 0, 0, 0},
+       {},
+       {"/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=PT&X=17&Y=18&CTRL=START&TEMP=N"}},
+      {0,
+       "BRK-1650",
+       "",
+       {2, 0, 0, -3, 1, 3},
+       {},
+       {"/cgi-bin/camctl.cgi?UID=UID0001&CH=2&CMD=ZOOM&CTRL=WIDE&CTRL=START&TEMP=N",
+        "/cgi-bin/camctl.cgi?UID=UID0001&CH=2&CMD=FOCUS&CTRL=FAR&CTRL=START&TEMP=N",
+        "/cgi-bin/camctl.cgi?UID=UID0001&CH=2&CMD=IRIS&CTRL=RESET&HTML=cgiblank.html&TEMP=N"}},
+      {1,
+       "CBT-1604",
+       "CM-10x",
+       {1, 5, 0, -2, 0, 0},
+       {Err(606)},
+       {"/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=0&DTILT=0&ZOOM=-2&CH=1&TEMP=N"}},
+      {1, "CBT-1604", "CM-119", {1, 5, 0, 2, 3, 0}, {Err(606), Err(606), Err(607)}, {}},
+      {1,
+       "CBT-1604",
+       "CM-107",
+       {1, 10, 0, 0, 3, 0},
+       {Err(607)},
+       {"/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=10&DTILT=0&ZOOM=0&CH=1&TEMP=N"}},
+      {1,
+       "CBT-1604",
+       "CM-104",
+       {1, 0, 0, 0, -4, 1},
+       {},
+       {"/cgi-bin/directctrl.cgi?UID=UID0001&FOCUS=-4&CH=1&TEMP=N",
+        "/cgi-bin/camctl.cgi?UID=UID0001&CMD=IRIS&CTRL=OPEN&CTRL=START&CH=1&TEMP=N"}},
+      {1, "CBT-1604", "--", {1, 5, 5, 1, 1, 1}, {Err(609)}, {}},
+      {2, "CM-108", "", {1, 5, -5, 0, 2, 0}, {Err(608)}, {"/cgi-bin/directctrl?dpan=5&dtilt=-5&zoom=0&TEMP=N"}},
+      {2, "CM-104", "", {1, 100, -17, 3, 0, 0}, {}, {"/cgi-bin/directctrl?pan=7&tilt=-2&zoom=3&TEMP=N"}},
+      {2, "CM-104", "", {1, 0, 0, 1, 2, 0}, {Err(608)}, {"/cgi-bin/directctrl?pan=0&tilt=0&zoom=1&TEMP=N"}},
+      {2, "CM-117", "", {1, 0, 0, 0, 2, 0}, {Err(607)}, {}},
+      {2, "CM-101", "", {1, 0, 0, -3, 0, 0}, {}, {"/cgi-bin/camctrl?times=down&TEMP=N"}},
+      {2, "CM-101", "", {1, 5, 0, 4, 1, 0}, {Err(606), Err(607)}, {"/cgi-bin/camctrl?times=up&TEMP=N"}},
+      {2, "CM-113", "", {1, 0, 0, 2, 0, 0}, {Err(606)}, {}},
+      {2,
+       "CM-110",
+       "",
+       {1, 0, 0, 0, -2, 1},
+       {},
+       {"/cgi-bin/directctrl?focus=-2&TEMP=N", "/cgi-bin/camctrl?bright=up&TEMP=N"}},
+      {2,
+       "[ZZ-77]",
+       "",
+       {1, 200, 0, 4, 4, 0},
+       {},
+       {"/cgi-bin/directctrl?dpan=200&dtilt=0&zoom=4&TEMP=N", "/cgi-bin/directctrl?focus=4&TEMP=N"}},
+      {3,
+       "EN-202",
+       "",
+       {4, 3, 4, 1, 0, 2},
+       {},
+       {"/cgi-bin/directctrl?dpan=3&dtilt=4&zoom=1&CH=4&TEMP=N", "/cgi-bin/camctrl?bright=down&CH=4&TEMP=N"}},
+      {4,
+       "FLT-1600",
+       "",
+       {2, 200, -200, 4, 4, 2},
+       {},
+       {"/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=200&DTILT=-200&ZOOM=4&CH=2&TEMP=N",
+        "/cgi-bin/directctrl.cgi?UID=UID0001&FOCUS=4&CH=2&TEMP=N",
+        "/cgi-bin/camctl.cgi?UID=UID0001&CMD=IRIS&CTRL=CLOSE&CTRL=START&CH=2&TEMP=N"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.channel_model + " pan " + std::to_string(c.info.lPan));
+    PtzSession s(c.type, c.model, c.type == 1 ? std::vector<std::string>{c.channel_model} : std::vector<std::string>{});
+    ASSERT_TRUE(s.ok) << LastErrorOf(s.kivara).text;
+    RecordingListener errors;
+    s.kivara.SetOnErrorListener(&errors);
+    EXPECT_EQ(s.kivara.CamControl(c.info), c.errors.empty() ? 0 : -1);
+    std::vector<long> seen;
+    for (const auto& call : errors.CallsOf("error")) seen.push_back(call.a);
+    EXPECT_EQ(seen, c.errors);
+    if (!c.errors.empty()) {
+      EXPECT_EQ(s.Code(), c.errors.back());
+    }
+    if (c.first_cycle.empty()) {
+      SleepMs(100);
+      EXPECT_TRUE(s.Sent().empty());
+    } else {
+      ASSERT_TRUE(s.device.device().WaitForRequests(c.first_cycle.size(), 2000));
+      Requests first = s.Sent();
+      first.resize(c.first_cycle.size());
+      EXPECT_EQ(first, c.first_cycle);
+    }
+    s.kivara.StopConnection();
+    s.kivara.SetOnErrorListener(nullptr);
+  }
+}
+
+// A slot is held while its control moves; the first call without that
+// control sends its stop request once (where the family has one), later
+// calls send nothing.
+TEST(CamControlTest, HoldAndReleaseOfEachSlot) {
+  struct Case {
+    long type;
+    const char* model;
+    KivaraCamCtlInfo moving;
+    Requests release;  // what the all-zero call sends
+  } cases[] = {
+      {0, "BRK-1650", {1, 5, 0, 0, 0, 0}, {"/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=PT&CTRL=END&TEMP=N"}},
+      {0, "BRK-1650", {1, 0, 0, 2, 0, 0}, {"/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=ZOOM&CTRL=END&TEMP=N"}},
+      {0, "BRK-1650", {1, 0, 0, 0, -1, 0}, {"/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=FOCUS&CTRL=END&TEMP=N"}},
+      {0, "BRK-1650", {1, 0, 0, 0, 0, 2}, {"/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=IRIS&CTRL=END&TEMP=N"}},
+      {1, "CBT-1604", {2, 0, 0, 3, 0, 0}, {"/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=0&DTILT=0&ZOOM=0&CH=2&TEMP=N"}},
+      {1, "CBT-1604", {2, 0, 0, 0, 1, 0}, {"/cgi-bin/directctrl.cgi?UID=UID0001&FOCUS=0&CH=2&TEMP=N"}},
+      {4, "FLT-1600", {2, 0, 0, 0, 0, 1}, {}},  // iris has no stop request
+      {2, "CM-110", {1, 9, 0, 0, 0, 0}, {"/cgi-bin/directctrl?dpan=0&dtilt=0&zoom=0&TEMP=N"}},
+      {2, "CM-107", {1, 0, 0, -1, 0, 0}, {"/cgi-bin/directctrl?pan=0&tilt=0&zoom=0&TEMP=N"}},
+      {2, "CM-110", {1, 0, 0, 0, 3, 0}, {"/cgi-bin/directctrl?focus=0&TEMP=N"}},
+      {2, "CM-105", {1, 0, 0, 2, 0, 0}, {}},  // zoom steps have no stop request
+      {2, "CM-110", {1, 0, 0, 0, 0, 3}, {}},
+      {3, "EN-201", {3, 0, 1, 0, 0, 0}, {"/cgi-bin/directctrl?dpan=0&dtilt=0&zoom=0&CH=3&TEMP=N"}},
+      {3, "EN-201", {3, 0, 0, 0, -2, 0}, {"/cgi-bin/directctrl?focus=0&CH=3&TEMP=N"}},
+  };
+  // The cases run at once, each on a session of its own.
+  auto run = [](const Case& c) {
+    SCOPED_TRACE(std::string(c.model) + " zoom " + std::to_string(c.moving.lZoom));
+    PtzSession s(c.type, c.model,
+                 c.type == 1 ? std::vector<std::string>{"CM-104", "CM-104"} : std::vector<std::string>{});
+    ASSERT_TRUE(s.ok);
+    ASSERT_EQ(s.kivara.CamControl(c.moving), 0) << LastErrorOf(s.kivara).text;
+    ASSERT_TRUE(s.device.device().WaitForRequests(1, 2000));
+    s.Clear();
+    const KivaraCamCtlInfo stop{c.moving.lChannel, 0, 0, 0, 0, 0};
+    ASSERT_EQ(s.kivara.CamControl(stop), 0);
+    SleepMs(700);  // more than a cycle: the moving job sends no more
+    EXPECT_EQ(s.Sent(), c.release);
+    s.Clear();
+    ASSERT_EQ(s.kivara.CamControl(stop), 0);
+    SleepMs(100);
+    EXPECT_TRUE(s.Sent().empty());
+  };
+  std::vector<std::thread> threads;
+  for (const Case& c : cases) threads.emplace_back(run, std::cref(c));
+  for (auto& t : threads) t.join();
+}
+
+// A moving job sends its requests every 500 ms, counted from the start of
+// one cycle to the start of the next, until a newer call for the channel.
+TEST(CamControlTest, RepeatsEvery500msUntilANewerCall) {
+  PtzSession s(2, "CM-105");
+  ASSERT_TRUE(s.ok);
+  ASSERT_EQ(s.kivara.CamControl({1, 0, 0, -3, 0, 0}), 0);
+  ASSERT_TRUE(s.device.device().WaitForRequests(5, 4000));
+  const auto log = s.device.device().Requests();
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(MaskTimes(log[i].target), "/cgi-bin/camctrl?times=down&TEMP=N");
+  for (std::size_t i = 1; i < 5; ++i) {
+    const int64_t gap = log[i].received_ms - log[i - 1].received_ms;
+    EXPECT_GE(gap, 490) << i;
+    EXPECT_LE(gap, 560) << i;
+  }
+  // Zoom back to 0: the steps have no stop request, and nothing repeats.
+  ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);
+  s.Clear();
+  SleepMs(700);
+  EXPECT_TRUE(s.Sent().empty());
+
+  // Two quick calls: the first job is stopped before its next cycle.
+  PtzSession r(1, "CBT-1604", {"CM-104", "CM-104"});
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.kivara.CamControl({2, 40, 0, 0, 0, 0}), 0);
+  ASSERT_EQ(r.kivara.CamControl({2, -40, 0, 0, 0, 0}), 0);
+  ASSERT_EQ(r.kivara.CamControl({1, 0, 7, 0, 0, 0}), 0);  // another channel keeps its own job
+  SleepMs(1300);
+  const std::string right = "/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=40&";
+  const std::string left = "/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=-40&";
+  const std::string other = "/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=0&DTILT=7&";
+  EXPECT_LE(SentTo(r, right).size(), 1u);
+  EXPECT_GE(SentTo(r, left).size(), 3u);
+  EXPECT_GE(SentTo(r, other).size(), 3u);
+  r.kivara.StopConnection();
+}
+
+// Pan, tilt and zoom end any automatic mode of the channel.
+TEST(CamControlTest, MovementEndsTheAutomaticMode) {
+  PtzSession s(2, "CM-110");
+  ASSERT_TRUE(s.ok);
+  RecordingListener listener;
+  s.kivara.SetOnOperationStatusListener(&listener);
+  ASSERT_EQ(s.kivara.CamOperation({1, 2, 0}, 0, nullptr), 0);
+  ASSERT_EQ(s.Status(1), 2);
+  ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 1}), 0);  // iris does not
+  SleepMs(100);
+  EXPECT_EQ(s.Status(1), 2);
+  ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 1, 0, 0}), 0);
+  for (int i = 0; i < 100 && s.Status(1) != 0; ++i) SleepMs(10);
+  EXPECT_EQ(s.Status(1), 0);
+  ASSERT_TRUE(listener.WaitFor("operation", 2, 2000));
+  EXPECT_EQ(listener.CallsOf("operation")[1].b, 0);
+  s.kivara.StopConnection();
+  s.kivara.SetOnOperationStatusListener(nullptr);
+}
+
+// A job stays alive until its thread ends, also after a newer call told it
+// to stop: here channel 1's request hangs while the other 63 channels of a
+// recorder repeat theirs. The 65th live job is refused with an error of its
+// own, and the stop routine cancels them all at once.
+TEST(CamControlTest, SixtyFifthLiveJobAndStopWithJobsInFlight) {
+  PtzSession s(1, "CBT-6407");
+  ASSERT_TRUE(s.ok);
+  s.device.device().SetHandler("/cgi-bin/directctrl.cgi", [](const sim::ReceivedRequest& request) {
+    sim::ScriptedAnswer answer = Answer("OK\r\n");
+    if (request.QueryValue("CH") == "1") answer.fault = sim::Fault::kNoAnswer;
+    return answer;
+  });
+  RecordingListener errors;
+  s.kivara.SetOnErrorListener(&errors);
+  for (int ch = 1; ch <= 64; ++ch) {
+    ASSERT_EQ(s.kivara.CamControl({ch, 20, 0, 0, 0, 0}), 0) << ch;
+    ASSERT_TRUE(s.device.device().WaitForRequests(1, 2000));
+  }
+  EXPECT_EQ(s.kivara.CamControl({1, 0, 0, 3, 0, 0}), -1);
+  EXPECT_EQ(s.Code(), Err(611));
+  EXPECT_EQ(s.kivara.CamControl({1, 0, 0, 5, 0, 0}), -1);  // a range check still comes first
+  EXPECT_EQ(s.Code(), Err(314));
+  SleepMs(600);
+  errors.Clear();
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(s.kivara.StopConnection(), 0);
+  const auto took = std::chrono::steady_clock::now() - start;
+  std::printf("StopConnection with 64 jobs: %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  // Stopped jobs report nothing, and none is left to send.
+  SleepMs(100);
+  EXPECT_TRUE(errors.CallsOf("error").empty());
+  s.Clear();
+  SleepMs(600);
+  EXPECT_TRUE(s.Sent().empty());
+  s.kivara.SetOnErrorListener(nullptr);
+}
+
+// A failed request is reported through the error listener only, and not at
+// all by a job that a newer call had stopped.
+TEST(CamControlTest, SupersededJobFailsSilently) {
+  PtzSession s(2, "CM-110");
+  ASSERT_TRUE(s.ok);
+  sim::ScriptedAnswer slow = Answer("denied", 403);
+  slow.fault = sim::Fault::kDelay;
+  slow.delay_ms = 300;
+  s.device.device().SetAnswer("/cgi-bin/directctrl", slow);
+  RecordingListener errors;
+  s.kivara.SetOnErrorListener(&errors);
+  ASSERT_EQ(s.kivara.CamControl({1, 5, 0, 0, 0, 0}), 0);
+  ASSERT_TRUE(s.device.device().WaitForRequests(1, 2000));
+  ASSERT_EQ(s.kivara.CamControl({1, 6, 0, 0, 0, 0}), 0);  // the first job fails after this
+  ASSERT_TRUE(errors.WaitFor("error", 1, 3000));
+  SleepMs(300);
+  ASSERT_EQ(errors.CallsOf("error").size(), 1u);
+  EXPECT_EQ(errors.CallsOf("error")[0].a, Err(707, 2));
+  EXPECT_EQ(s.Code(), 0);  // not the last error
+  // The failed job ends: nothing more is sent.
+  s.Clear();
+  SleepMs(600);
+  EXPECT_TRUE(s.Sent().empty());
+  s.kivara.SetOnErrorListener(nullptr);
+}
+
+// Login starts with every slot released: a stop call after a new login
+// sends no stop request for a hold of the earlier session.
+TEST(CamControlTest, LoginReleasesEveryHold) {
+  PtzSession s(0, "BRK-1650");
+  ASSERT_TRUE(s.ok);
+  ASSERT_EQ(s.kivara.CamControl({1, 5, 0, 0, 0, 0}), 0);
+  ASSERT_TRUE(s.device.device().WaitForRequests(1, 2000));
+  ASSERT_EQ(s.kivara.StopConnection(), 0);
+  ASSERT_EQ(s.kivara.Login(), 0);
+  s.Clear();
+  ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);
+  SleepMs(100);
+  EXPECT_TRUE(s.Sent().empty());
+}
+
+// Application threads control channels while others stop the session; once
+// the stop has returned nothing runs and CamControl is refused.
+TEST(CamControlTest, StopLogoutAndDestructionWhileJobsRun) {
+  for (int variant = 0; variant < 3; ++variant) {
+    SCOPED_TRACE(variant);
+    ScriptedRecorder device(4, "FLT-1600");
+    device.device().SetDefaultAnswer(Answer("OK\r\n"));
+    auto kivara = std::make_unique<CKivara>();
+    kivara->SetParameter(device.Params());
+    ASSERT_EQ(kivara->Login(), 0);
+    std::atomic<bool> go{true};
+    std::vector<std::thread> controllers;
+    for (int t = 0; t < 4; ++t) {
+      controllers.emplace_back([&, t] {
+        for (int i = 0; go; ++i) {
+          kivara->CamControl({1 + (t * 4 + i) % 16, (i % 3) - 1, 2, 0, 0, 0});
+          SleepMs(2);
+        }
+      });
+    }
+    SleepMs(300);
+    if (variant == 0) {
+      std::vector<std::thread> stoppers;
+      for (int t = 0; t < 3; ++t) stoppers.emplace_back([&] { EXPECT_EQ(kivara->StopConnection(), 0); });
+      for (auto& t : stoppers) t.join();
+    } else if (variant == 1) {
+      EXPECT_EQ(kivara->Logout(), 0);
+    }
+    go = false;
+    for (auto& t : controllers) t.join();
+    if (variant == 2) {
+      kivara.reset();  // destroyed with the jobs running
+    } else {
+      EXPECT_EQ(kivara->CamControl({1, 5, 0, 0, 0, 0}), -1);
+      EXPECT_EQ(LastErrorOf(*kivara).code, Err(601));
+    }
+    SleepMs(50);
+    device.device().ClearRequests();
+    SleepMs(600);
+    EXPECT_TRUE(device.Targets().empty());
+  }
+}
+
+// The error listener, called on a job's thread, may stop, log out or
+// destroy the session.
+TEST(CamControlTest, ErrorListenerMayEndTheSession) {
+  for (int variant = 0; variant < 3; ++variant) {
+    SCOPED_TRACE(variant);
+    ScriptedRecorder device(2, "CM-110");
+    device.device().SetAnswer("/cgi-bin/directctrl", Answer("denied", 403));
+    auto* kivara = new CKivara;
+    kivara->SetParameter(device.Params());
+    ASSERT_EQ(kivara->Login(), 0);
+    struct Ender : IKivaraListener {
+      CKivara* kivara = nullptr;
+      int variant = 0;
+      std::atomic<int> calls{0};
+      std::atomic<bool> returned{false};
+      long OnError(long, const char*) override {
+        if (calls++ != 0) return 0;
+        if (variant == 0) kivara->StopConnection();
+        if (variant == 1) kivara->Logout();
+        if (variant == 2) delete kivara;
+        returned = true;
+        return 0;
+      }
+    } ender;
+    ender.kivara = kivara;
+    ender.variant = variant;
+    kivara->SetOnErrorListener(&ender);
+    ASSERT_EQ(kivara->CamControl({1, 5, 0, 0, 0, 0}), 0);
+    for (int i = 0; i < 300 && !ender.returned; ++i) SleepMs(10);
+    ASSERT_TRUE(ender.returned);  // no hang
+    ASSERT_EQ(ender.calls, 1);
+    SleepMs(100);
+    EXPECT_EQ(ender.calls, 1);  // the job ended with its one failure
+    if (variant != 2) {
+      EXPECT_EQ(kivara->CamControl({1, 5, 0, 0, 0, 0}), -1);
+      delete kivara;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarn::testing
