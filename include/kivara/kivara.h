@@ -333,6 +333,9 @@ class KIVARA_API CKivara {
   long RecControl(KivaraRecCtlInfo info, int async, IAppDeviceCB* callback);
   long GetRecControlStatus(long channel, long* status);
 
+  // Searches: one at a time per session (611 while one runs). The container
+  // belongs to the search until it returns or, asynchronously, until the
+  // completion call. SearchCancel returns once the search has ended.
   long SearchOperation(KivaraSearchCtlInfo info, int async, IAppDeviceCB* callback, class CKivaraSearchResult* result);
   long SearchOperationEx(KivaraSearchCtlInfo info, int async, IAppDeviceCB* callback,
                          class CKivaraSearchResultEx* result);

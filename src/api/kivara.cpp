@@ -89,16 +89,17 @@ long CKivara::GetRecControlStatus(long channel, long* status) {
   KIVARA_FORWARD(kGetRecControlStatus, rec().Status(channel, status));
 }
 
-long CKivara::SearchOperation(KivaraSearchCtlInfo, int, IAppDeviceCB*, CKivaraSearchResult*) {
-  KIVARA_UNAVAILABLE(kSearchOperation);
+long CKivara::SearchOperation(KivaraSearchCtlInfo info, int async, IAppDeviceCB* cb, CKivaraSearchResult* result) {
+  KIVARA_FORWARD(kSearchOperation, search().Search(info, async, cb, result));
 }
-long CKivara::SearchOperationEx(KivaraSearchCtlInfo, int, IAppDeviceCB*, CKivaraSearchResultEx*) {
-  KIVARA_UNAVAILABLE(kSearchOperationEx);
+long CKivara::SearchOperationEx(KivaraSearchCtlInfo info, int async, IAppDeviceCB* cb, CKivaraSearchResultEx* result) {
+  KIVARA_FORWARD(kSearchOperationEx, search().SearchEx(info, async, cb, result));
 }
-long CKivara::VMDSearchOperationEx(KivaraVMDSearchCtlInfo, int, IAppDeviceCB*, CKivaraSearchResultEx*) {
-  KIVARA_UNAVAILABLE(kVMDSearchOperationEx);
+long CKivara::VMDSearchOperationEx(KivaraVMDSearchCtlInfo info, int async, IAppDeviceCB* cb,
+                                   CKivaraSearchResultEx* result) {
+  KIVARA_FORWARD(kVMDSearchOperationEx, search().VmdSearch(info, async, cb, result));
 }
-long CKivara::SearchCancel() { KIVARA_UNAVAILABLE(kSearchCancel); }
+long CKivara::SearchCancel() { KIVARA_FORWARD(kSearchCancel, search().Cancel()); }
 
 long CKivara::GetLog(long kind, long count, KivaraLogInfo* entries) {
   KIVARA_FORWARD(kGetLog, log().Get(kind, count, entries));

@@ -20,7 +20,8 @@ DeviceSession::DeviceSession()
           core_, async_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); },
           [this](int32_t channel) { return operation_status_.Status(channel); }),
       log_(core_),
-      continuous_control_(core_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); }) {
+      continuous_control_(core_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); }),
+      search_(core_) {
   // A thread that cannot be started is recorded as continuous camera control
   // records the same failure (901 with the function part of CamControl); the
   // session works on without that thread.
@@ -50,14 +51,13 @@ long DeviceSession::SetParameter(const KivaraNetworkParam& param) {
   return 0;
 }
 
-// The stop routine, in the order its subsystems are stopped. The search and
-// the current-information store stop here too once they exist: the store is
-// emptied before the state changes, the search is woken and marked cancelled
-// (when the application asked: internal is false) after the health check.
+// The stop routine, in the order its subsystems are stopped. The
+// current-information store stops here too once it exists: it is emptied
+// before the state changes. The search is woken and marked cancelled (when
+// the application asked: internal is false) after the health check.
 // The continuous-control jobs are stopped once the state has changed, so that
 // a CamControl running on another thread cannot add a job the stop misses.
 long DeviceSession::StopConnection(bool internal) {
-  (void)internal;
   core_.SetState(kParametersSet);
   // Camera positioning and settings requests in progress, and the waits of
   // a centering sequence, end at once.
@@ -67,6 +67,9 @@ long DeviceSession::StopConnection(bool internal) {
   continuous_control_.Stop();
   // The health check's thread is stopped and waited for.
   health_.Stop();
+  // A running search is woken, marked cancelled when the application asked,
+  // and waited for, worker included.
+  search_.Stop(internal);
   // Every asynchronous operation is cancelled and waited for, completion
   // call included.
   async_.CancelAll();

@@ -15,6 +15,7 @@
 #include "identity/health_check.h"
 #include "info/device_log.h"
 #include "kivara/kivara.h"
+#include "search/search_service.h"
 #include "status/alarm_control.h"
 #include "status/rec_control.h"
 #include "status/status_listener.h"
@@ -56,6 +57,7 @@ class DeviceSession {
   AlarmControl& alarm() { return alarm_; }
   RecControl& rec() { return rec_; }
   DeviceLog& log() { return log_; }
+  SearchService& search() { return search_; }
   AsyncOperations& async_operations() { return async_; }
   CameraSetup& camera_setup() { return camera_setup_; }
   CameraOperations& camera_operations() { return camera_operations_; }
@@ -86,6 +88,7 @@ class DeviceSession {
   CameraOperations camera_operations_;
   DeviceLog log_;
   ContinuousControl continuous_control_;
+  SearchService search_;
 };
 
 }  // namespace tarn
