@@ -6,6 +6,7 @@
 #include "sim/camera_setup_model.h"
 #include "sim/page_context.h"
 #include "sim/page_routes.h"
+#include "sim/recorded_events_model.h"
 
 namespace tarn::sim {
 namespace {
@@ -20,6 +21,8 @@ constexpr const char* kStartPresetNames[] = {"Entrance", "Hall", "Yard"};
 
 // Index of UTC in the cameras' and encoders' time-zone table.
 constexpr int kCameraUtcZoneIndex = 25;
+// Recorders start with this many recorded events.
+constexpr int kSeededEvents = 40;
 
 std::string DefaultTitle(int channel) {
   return std::string("Camera ") + (channel < 10 ? "0" : "") + std::to_string(channel);
@@ -59,7 +62,11 @@ DeviceModel::DeviceModel(const DeviceConfig& config) : id_(ResolveIdentity(confi
   state_.login.mode = config.login_mode;
   state_.recording.assign(id_.channel_count + 1, false);
   state_.cameras.assign(id_.channel_count + 1, CameraSlot{});
-  if (IsRecorder(id_.family)) SeedLogs(state_.logs);
+  if (IsRecorder(id_.family)) {
+    SeedLogs(state_.logs);
+    state_.recorded.events = SeedEvents(id_.family, id_.channel_count, kSeededEvents, 1);
+    state_.recorded.next_id = kSeededEvents + 1;
+  }
   if (!IsRecorder(id_.family)) state_.settings.time_zone_index = kCameraUtcZoneIndex;
   if (id_.family == Family::kCamera)
     state_.settings.preset_names.assign(std::begin(kStartPresetNames), std::end(kStartPresetNames));
@@ -236,6 +243,7 @@ std::string DeviceModel::Describe() const {
     }
     text += "\n  sessions: " + std::to_string(sessions_.valid_count()) + " open, " +
             std::to_string(sessions_.forced_count()) + " forced out\n";
+    text += DescribeRecordedEvents(state_.recorded);
   }
   return text;
 }

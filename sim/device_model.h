@@ -81,6 +81,16 @@ class DeviceModel {
   bool SetSelectedUser(const std::string& name);
   bool SetMulticast(const std::string& page, int on);
 
+  // Recorders (false on cameras and encoders): adds an event (a kind of the
+  // family's search request, a channel of the device, a motion area within
+  // the 16 x 16 grid), adds `count` generated ones, drops every event, and
+  // sets how many status requests a new search is reported running for and
+  // how many result pages answer with the count not ready yet.
+  bool AddEvent(RecordedEvent event);
+  bool AddGeneratedEvents(int count);
+  bool ClearEvents();
+  bool SetSearchPace(int status_polls, int not_ready_pages);
+
   DeviceState State() const;
   std::size_t ValidSessionCount() const;
   // A few readable lines on the identity and the state.

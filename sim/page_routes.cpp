@@ -36,6 +36,8 @@ constexpr PageRoute kRoutes[] = {
     {"/cgi-bin/set_basic", kCameraLike, UidCheck::kNone, CameraClockPage},
     {"/cgi-bin/select_user", kCameraOnly, UidCheck::kNone, SelectUserPage},
     {"/cgi-bin/ledctrl", kCameraOnly, UidCheck::kNone, LedPage},
+    {"/cgi-bin/search.cgi", kRecorders, UidCheck::kSession, SearchPage},
+    {"/cgi-bin/list.cgi", kRecorders, UidCheck::kSession, ListPage},
 };
 
 }  // namespace

@@ -60,6 +60,10 @@ PageAnswer LedPage(PageContext& ctx);             // /cgi-bin/ledctrl
 // The output state the camera information page writes after "sAUX=".
 std::string AuxInfoText(const CameraSetupState& setup, Family family);
 
+// Recorded-event searches (search_pages.cpp).
+PageAnswer SearchPage(PageContext& ctx);  // /cgi-bin/search.cgi
+PageAnswer ListPage(PageContext& ctx);    // /cgi-bin/list.cgi
+
 }  // namespace tarn::sim
 
 #endif  // TARN_SIM_PAGES_H_

@@ -6,6 +6,7 @@
 
 #include "sim/camera_setup_console.h"
 #include "sim/console_reply.h"
+#include "sim/recorded_events_console.h"
 #include "transport/request_trace.h"
 
 namespace tarn::sim {
@@ -46,7 +47,8 @@ std::string SimConsole::Help() {
          "                                        (20 by default; passwords shown as ***)\n"
          "  help                                  this text\n"
          "alarm, rec, logout, expire, login and loginerr are for recorders.\n" +
-         CameraSetupHelp() + "  quit                                  stop the devices and exit\n";
+         CameraSetupHelp() + RecordedEventsHelp() +
+         "  quit                                  stop the devices and exit\n";
 }
 
 std::string SimConsole::Listing(int number, const SimDevice& device) {
@@ -113,6 +115,7 @@ SimConsole::Reply SimConsole::Execute(std::string_view line) {
   if (cmd == "state" && w.size() == 2) return {model.Describe(), true, false};
   if (cmd == "log" && w.size() <= 3) return RequestLogText(*device, w.size() == 3 ? Number(w[2]) : 20);
   if (std::optional<Reply> reply = ExecuteCameraSetupCommand(model, w)) return *reply;
+  if (std::optional<Reply> reply = ExecuteRecordedEventsCommand(model, w)) return *reply;
   if (cmd == "alarm" && w.size() == 3 && w[2] == "clear") {
     model.ClearAlarm();
     return Done("alarm cleared");
