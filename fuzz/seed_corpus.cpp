@@ -95,6 +95,27 @@ void Recorders(Corpus& corpus) {
         for (char channel : {1, 2, 3}) corpus["info_page"].push_back(std::string(1, channel) + hdrinfo + "|" + net);
       }
     }
+    // A search over the seeded events: the state pages, the count not
+    // ready, a full first page and the next one; then a motion search.
+    model.SetSearchPace(1, 1);
+    const std::string all(64, '1');
+    Get(model, "/cgi-bin/search.cgi?UID=" + uid + "&KIND=EVENT&STARTTIME=000101000000&ENDTIME=341231235959&CAM=" + all +
+                   "&EMERGENCY=ON&MANUAL=ON&SCHEDULE=ON&TRM=ON&COM=ON&CAMALM=ON&VMD=ON&LOSS=ON&SDBACKUP=ON&TEMP=1");
+    const std::string list = "/cgi-bin/list.cgi?PC=QT84&UID=" + uid;
+    corpus["result_page"].push_back(
+        Get(model, "/cgi-bin/search.cgi?PC=QT84&UID=" + uid + "&OPERATE=1&HTML=sdk_searchstat.html&TEMP=1"));
+    corpus["result_page"].push_back(Get(model, list + "&PAGE=TOP&OPERATE=1&HTML=sdk_searchstat.html&TEMP=1"));
+    corpus["result_page"].push_back(Get(model, list + "&HTML=sdk_searchrslt.html&TEMP=1"));
+    corpus["result_page"].push_back(Get(model, list + "&HTML=sdk_searchrslt.html&TEMP=1"));
+    Get(model, list + "&PAGE=PREV&OPERATE=1&HTML=sdk_searchstat.html&TEMP=1");
+    corpus["result_page"].push_back(Get(model, list + "&HTML=sdk_searchrslt.html&TEMP=1"));
+    model.SetSearchPace(0, 0);
+    Get(model, "/cgi-bin/search.cgi?UID=" + uid + "&KIND=VMD&STARTTIME=000101000000&ENDTIME=341231235959&CAM=1" +
+                   "&HOW=0&MASK=0&SENSITIVE_A=2&A_X1=0&A_Y1=0&A_X2=15&A_Y2=15&SENSITIVE_B=0&B_X1=0&B_Y1=0&B_X2=0" +
+                   "&B_Y2=0&SENSITIVE_C=0&C_X1=0&C_Y1=0&C_X2=0&C_Y2=0&SENSITIVE_D=0&D_X1=0&D_Y1=0&D_X2=0&D_Y2=0" +
+                   "&HSIZE=640&VSIZE=480&AREA1=1&SH1=0&SV1=0&EH1=640&EV1=480&AREA2=0&SH2=0&SV2=0&EH2=0&EV2=0" +
+                   "&AREA3=0&SH3=0&SV3=0&EH3=0&EV3=0&AREA4=0&SH4=0&SV4=0&EH4=0&EV4=0&TEMP=1");
+    corpus["result_page"].push_back(Get(model, list + "&HTML=sdk_searchrslt.html&TEMP=1"));
     // A session the device ended, and one it no longer knows.
     model.ForceLogoutAll();
     corpus["status_text"].push_back(Get(model, sdk));

@@ -48,7 +48,7 @@ struct RecordedEventsState {
   int next_id = 1;
   // How a new search goes: the status requests answered "running" first,
   // and the result pages answered with the count not ready yet.
-  int search_polls = 2;
+  int search_polls = 1;
   int not_ready_pages = 1;
 };
 

@@ -12,6 +12,7 @@
 #include "tools/completion_log.h"
 #include "tools/demo_camera_setup.h"
 #include "tools/demo_script.h"
+#include "tools/demo_search.h"
 #include "tools/device_summary.h"
 #include "tools/device_text.h"
 #include "tools/failure.h"
@@ -69,6 +70,7 @@ class Demo {
         Notifications();
         Refusals();
         DemoCameraSetup(script_, camera_, *camera_sim_, recorder_, *recorder_sim_);
+        DemoSearch(script_, recorder_, *recorder_sim_);
         LogoutBoth();
       }
     }

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   AddAuxCommand(app, &status);
   AddCenterCommand(app, &status);
   AddSettingsCommands(app, &status);
+  AddSearchCommand(app, &status);
   AddDemoCommand(app, &status);
   try {
     app.parse(argc, argv);

@@ -30,6 +30,10 @@ TEST(KivaraDemo, RunsEveryStepAndShowsLoginAndNotifications) {
       "recorder: recording channel 2: recording (1)",
       "recorder: camera channel 1: not connected (2)",
       "callback OnRecControl(2)",
+      "matching events, newest first",
+      "     GET /cgi-bin/list.cgi?PC=QT84&UID=",
+      "events with motion on that channel",
+      "recorder.SearchCancel() -> 0",
       "     GET /cgi-bin/logout.cgi?UID=",
       "every step behaved as expected",
   };
