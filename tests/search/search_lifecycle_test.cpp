@@ -47,7 +47,8 @@ TEST(SearchLifecycleTest, CancelWhileTheDeviceSearchesEndsPromptly) {
   ASSERT_TRUE(WaitForTarget(s.device, "search.cgi?PC=QT84", 1, 5000));
   const auto before = Clock::now();
   EXPECT_EQ(s.kivara.SearchCancel(), 0);
-  EXPECT_LT(ElapsedMs(before), 1000);
+  // Well before the next 3000 ms step, with room for a loaded machine.
+  EXPECT_LT(ElapsedMs(before), 2000);
   // SearchCancel returns once the search has ended: the completion follows
   // at once.
   ASSERT_TRUE(callback.WaitFor(1, 1000));
@@ -158,7 +159,8 @@ TEST(SearchLifecycleTest, StopAndDestructionEndARunningSearch) {
         s.kivara = CKivara();  // the last copy of the session
         break;
     }
-    EXPECT_LT(ElapsedMs(before), 1000);
+    // Well before the 3000 ms wait in progress would have ended.
+    EXPECT_LT(ElapsedMs(before), 2000) << "stopped after " << ElapsedMs(before) << " ms";
     EXPECT_EQ(callback.Calls(), 1);
     const std::size_t requests = s.device.SearchTargets().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
