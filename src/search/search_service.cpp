@@ -256,11 +256,14 @@ void SearchService::Stop(bool internal) {
     // page is asked for again is woken, the request in progress aborted,
     // and no further request but the clear request is sent.
     auto ask = [this] {
+      // The request in progress is aborted before the waits are woken: a
+      // woken search goes on to its clear request, which must not meet the
+      // abort.
+      if (channel_ != nullptr) channel_->Cancel(1);
       wake_pending_ = true;
       stop_requested_ = true;
       stop_pause_.Set();
       if (polling_) wake_.Set();
-      if (channel_ != nullptr) channel_->Cancel(1);
     };
     if (Running()) {
       if (!internal) cancelled_.store(true);
