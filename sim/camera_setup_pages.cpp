@@ -63,6 +63,7 @@ PageAnswer AuxControlPage(PageContext& ctx) {
 // (center_x, center_y with resolution=640) or step counts (pan, tilt); an
 // encoder names the channel with ch.
 PageAnswer CameraControlPage(PageContext& ctx) {
+  if (std::optional<PageAnswer> answer = CameraPtzCommand(ctx)) return *answer;
   std::string channel;
   if (ctx.id.family == Family::kEncoder) {
     const std::optional<int> ch = ctx.IntParam("ch", ctx.id.channel_count);
@@ -87,6 +88,7 @@ PageAnswer CameraControlPage(PageContext& ctx) {
 // Centering on a recorder's camera: CMD=PT with CTRL=START and a grid cell
 // (X, Y, 00 to 32) or CTRL=END; CMD=SCREENPT with a direction or END.
 PageAnswer RecorderCameraPage(PageContext& ctx) {
+  if (std::optional<PageAnswer> answer = RecorderPtzCommand(ctx)) return *answer;
   const std::optional<int> ch = ctx.IntParam("CH", ctx.id.channel_count);
   if (!ch || *ch == 0) return BadRequestAnswer();
   const std::string on = " on channel " + std::to_string(*ch);

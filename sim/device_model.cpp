@@ -6,6 +6,8 @@
 #include "sim/camera_setup_model.h"
 #include "sim/page_context.h"
 #include "sim/page_routes.h"
+#include "sim/pages.h"
+#include "sim/ptz_model.h"
 #include "sim/recorded_events_model.h"
 
 namespace tarn::sim {
@@ -62,6 +64,8 @@ DeviceModel::DeviceModel(const DeviceConfig& config) : id_(ResolveIdentity(confi
   state_.login.mode = config.login_mode;
   state_.recording.assign(id_.channel_count + 1, false);
   state_.cameras.assign(id_.channel_count + 1, CameraSlot{});
+  state_.ptz.channels.assign(id_.channel_count + 1, PtzChannel{});
+  state_.ptz.forwarded_ports.assign(id_.channel_count + 1, 0);
   if (IsRecorder(id_.family)) {
     SeedLogs(state_.logs);
     state_.recorded.events = SeedEvents(id_.family, id_.channel_count, kSeededEvents, 1);
@@ -198,6 +202,41 @@ bool DeviceModel::SetForcedLoginError(const std::string& code, LoginStep step) {
   return true;
 }
 
+bool DeviceModel::ChangePtz(int channel, const std::function<void(PtzChannel&)>& change) {
+  if (!IsChannel(channel)) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  change(state_.ptz.channels[channel]);
+  return true;
+}
+
+bool DeviceModel::SetPortForwarding(bool on) {
+  if (id_.family != Family::kCobalt) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  state_.ptz.port_forwarding = on;
+  return true;
+}
+
+void DeviceModel::SetForwardedPort(int channel, int port) {
+  if (!IsChannel(channel)) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  state_.ptz.forwarded_ports[channel] = port;
+}
+
+PageAnswer DeviceModel::HandleForwarded(int channel, const ReceivedRequest& request) {
+  if (!BasicAuthorizationMatches(request.Header("Authorization"), id_.user, id_.password)) {
+    PageAnswer answer = StatusAnswer(401, "Unauthorized");
+    answer.headers.emplace_back("WWW-Authenticate", "Basic realm=\"camera\"");
+    return answer;
+  }
+  if (request.method != "GET" || request.path != "/cgi-bin/camposiset" || !IsChannel(channel)) {
+    return NotFoundAnswer();
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  // A camera reached through a switched-off forwarding is out of reach.
+  if (!state_.ptz.port_forwarding) return StatusAnswer(503, "Service Unavailable");
+  return PresetPositionOf(request, state_.ptz.channels[channel]);
+}
+
 DeviceState DeviceModel::State() const {
   std::lock_guard<std::mutex> lock(mu_);
   return state_;
@@ -234,6 +273,7 @@ std::string DeviceModel::Describe() const {
     text += "  cameras (other channels have none):\n" + (cameras.empty() ? std::string("    none\n") : cameras);
   }
   text += DescribeCameraSetup(state_, id_.family);
+  text += DescribePtz(state_.ptz, id_.family);
   if (IsRecorder(id_.family)) {
     const LoginBehaviour& login = state_.login;
     text += std::string("  login: ") + (login.mode == LoginMode::kLoginKey ? "login key" : "direct UID");

@@ -5,6 +5,7 @@
 #define TARN_SIM_DEVICE_MODEL_H_
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -90,6 +91,14 @@ class DeviceModel {
   bool AddGeneratedEvents(int count);
   bool ClearEvents();
   bool SetSearchPace(int status_polls, int not_ready_pages);
+  // Pan, tilt, zoom and focus: change runs on the channel's state under the
+  // model's lock (false for a channel the device lacks). Port forwarding of
+  // a Cobalt recorder (false on other families), and the answer of the
+  // camera behind a channel's forwarded port.
+  bool ChangePtz(int channel, const std::function<void(PtzChannel&)>& change);
+  bool SetPortForwarding(bool on);
+  void SetForwardedPort(int channel, int port);
+  PageAnswer HandleForwarded(int channel, const ReceivedRequest& request);
 
   DeviceState State() const;
   std::size_t ValidSessionCount() const;

@@ -10,6 +10,7 @@
 #include "sim/camera_setup_state.h"
 #include "sim/device_config.h"
 #include "sim/device_logs.h"
+#include "sim/ptz_state.h"
 #include "sim/recorded_events.h"
 
 namespace tarn::sim {
@@ -59,6 +60,7 @@ struct DeviceState {
   LoginBehaviour login;
   DeviceSettings settings;
   CameraSetupState camera_setup;  // cameras and encoders
+  PtzState ptz;                   // every family, by channel
   DeviceLogs logs;                // recorders only
   RecordedEventsState recorded;   // recorders
 };

@@ -5,6 +5,8 @@
 #ifndef TARN_SIM_PAGES_H_
 #define TARN_SIM_PAGES_H_
 
+#include <optional>
+
 #include "sim/page_answer.h"
 #include "sim/page_context.h"
 
@@ -57,6 +59,23 @@ PageAnswer MulticastPage(PageContext& ctx);       // /cgi-bin/set_mpeg, set_h264
 PageAnswer CameraClockPage(PageContext& ctx);     // /cgi-bin/set_basic
 PageAnswer SelectUserPage(PageContext& ctx);      // /cgi-bin/select_user
 PageAnswer LedPage(PageContext& ctx);             // /cgi-bin/ledctrl
+// Continuous control, presets and automatic modes (ptz_pages.cpp).
+PageAnswer DirectControlPage(PageContext& ctx);          // /cgi-bin/directctrl (cameras, encoders)
+PageAnswer RecorderDirectControlPage(PageContext& ctx);  // /cgi-bin/directctrl.cgi (Cobalt, Flint)
+PageAnswer PresetPositionPage(PageContext& ctx);         // /cgi-bin/camposiset (cameras, encoders)
+PageAnswer BackFocusPage(PageContext& ctx);              // /cgi-bin/back_focus (cameras)
+PageAnswer ImageAdjustPage(PageContext& ctx);            // /cgi-bin/image_adjust (cameras)
+PageAnswer PresetCommandPage(PageContext& ctx);          // /cgi-bin/psdctl.cgi (Brisk)
+PageAnswer PortForwardingPage(PageContext& ctx);         // /cgi-bin/nwportforward.cgi (Cobalt)
+// The presetset= or presetdel= request of camposiset on the channel's state;
+// also what a Cobalt recorder's forwarded camera port answers.
+PageAnswer PresetPositionOf(const ReceivedRequest& request, PtzChannel& channel);
+// The commands of /cgi-bin/camctrl (times, bright, atmode, af, preset) and of
+// /cgi-bin/camctl.cgi (zoom, focus, iris, automatic modes, presets; pan and
+// tilt on Brisk) that continuous control and camera operations send; nothing
+// for the other commands of those pages.
+std::optional<PageAnswer> CameraPtzCommand(PageContext& ctx);
+std::optional<PageAnswer> RecorderPtzCommand(PageContext& ctx);
 // The output state the camera information page writes after "sAUX=".
 std::string AuxInfoText(const CameraSetupState& setup, Family family);
 

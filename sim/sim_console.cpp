@@ -6,6 +6,7 @@
 
 #include "sim/camera_setup_console.h"
 #include "sim/console_reply.h"
+#include "sim/ptz_console.h"
 #include "sim/recorded_events_console.h"
 #include "transport/request_trace.h"
 
@@ -47,7 +48,7 @@ std::string SimConsole::Help() {
          "                                        (20 by default; passwords shown as ***)\n"
          "  help                                  this text\n"
          "alarm, rec, logout, expire, login and loginerr are for recorders.\n" +
-         CameraSetupHelp() + RecordedEventsHelp() +
+         CameraSetupHelp() + RecordedEventsHelp() + PtzHelp() +
          "  quit                                  stop the devices and exit\n";
 }
 
@@ -116,6 +117,7 @@ SimConsole::Reply SimConsole::Execute(std::string_view line) {
   if (cmd == "log" && w.size() <= 3) return RequestLogText(*device, w.size() == 3 ? Number(w[2]) : 20);
   if (std::optional<Reply> reply = ExecuteCameraSetupCommand(model, w)) return *reply;
   if (std::optional<Reply> reply = ExecuteRecordedEventsCommand(model, w)) return *reply;
+  if (std::optional<Reply> reply = ExecutePtzCommand(model, w)) return *reply;
   if (cmd == "alarm" && w.size() == 3 && w[2] == "clear") {
     model.ClearAlarm();
     return Done("alarm cleared");

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ConnectionParams {
 
 class SimDevice {
  public:
+  // Cobalt recorders forward a port to the cameras of this many channels.
+  static constexpr int kForwardedCameras = 4;
+
   // Port 0 picks a free port. Throws std::invalid_argument for a bad
   // configuration, std::runtime_error when the address cannot be bound.
   explicit SimDevice(const DeviceConfig& config, const std::string& address = "127.0.0.1", int port = 0);
@@ -47,8 +51,9 @@ class SimDevice {
   uint64_t RequestCount() const { return server_.RequestCount(); }
 
  private:
-  DeviceModel model_;  // outlives the server, whose threads use it
+  DeviceModel model_;  // outlives the servers, whose threads use it
   HttpServer server_;
+  std::vector<std::unique_ptr<HttpServer>> forwarded_;  // Cobalt: the cameras' forwarded ports
 };
 
 }  // namespace tarn::sim
