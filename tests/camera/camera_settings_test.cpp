@@ -3,6 +3,8 @@
 // checks in their order and the exact request of each accepted call.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -116,6 +118,39 @@ TEST(SetCameraTimeTest, TwelveHourClockCarryOverAndChecks) {
       {2, "CM-104", Clock("2036/01/01 00:00:00", 2), -32143651, ""},
       {1, "CBT-6407", Clock("2010/06/15 12:30:05"), -32143604, ""},
   });
+}
+
+// The computer's time zone has nothing to do with the camera's clock: an hour
+// that the computer's zone skips is sent as given.
+TEST(SetCameraTimeTest, AnHourTheComputersZoneSkipsIsSentAsGiven) {
+  const char* saved = std::getenv("TZ");
+  const std::string previous = saved ? saved : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);  // 2010/03/28 02:00 to 03:00 does not exist
+  tzset();
+  std::tm gap{};
+  gap.tm_year = 110;
+  gap.tm_mon = 2;
+  gap.tm_mday = 28;
+  gap.tm_hour = 2;
+  gap.tm_min = 30;
+  gap.tm_isdst = -1;
+  std::mktime(&gap);
+  EXPECT_EQ(gap.tm_hour, 3) << "the zone with the gap is in effect";
+
+  {
+    // The environment changes again only once the session and its device
+    // have stopped.
+    SetupSession s(2, "CM-104");
+    EXPECT_TRUE(s.ok);
+    s.ExpectOutcome(s.kivara.SetCameraTime("2010/03/28 02:30:00", 0), 0,
+                    Basic("set_year=2010&set_month=3&set_day=28&set_hour=2&set_min=30&set_sec=0&set_ampm=am"));
+  }
+  if (saved) {
+    setenv("TZ", previous.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 std::function<long(CKivara&)> User(const char* name) {
