@@ -311,6 +311,12 @@ void HttpClient::Abort() {
 
 void HttpClient::ResetAbort() { aborted_.store(false); }
 
+void HttpClient::Forget() {
+  // The next exchange resets the transfer handle before it sets it up.
+  prepared_ok_ = false;
+  own_memory_.reset();
+}
+
 bool HttpClient::Prepare(const HttpRequest& request) {
   auto* easy = static_cast<CURL*>(easy_);
   if (easy != nullptr && prepared_ok_ && SameServer(request, prepared_)) return true;

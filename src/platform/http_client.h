@@ -81,6 +81,10 @@ class HttpClient {
   // once with kAborted.
   void Abort();
   void ResetAbort();
+  // Forgets what the exchanges so far taught about the servers: the scheme
+  // and Digest state of the transfer handle and the client's own memory of
+  // Basic challenges, as if the client were new.
+  void Forget();
 
  private:
   struct Transfer;

@@ -12,6 +12,7 @@
 #include "platform/http_auth_memory.h"
 #include "platform/http_client.h"
 #include "transport/request_trace.h"
+#include "transport/transport_pool.h"
 
 // The channel has no worker thread: the client bounds every exchange by the
 // time-out itself and can be aborted from another thread, so Run performs the
@@ -93,13 +94,16 @@ void StoreIfFits(const char* text, std::size_t max_length, std::string* out) {
 }  // namespace
 
 struct HttpChannel::Impl {
-  HttpClient client;
+  // The client and the body buffer: taken from the pool by the first Open,
+  // given back on destruction. Cancel reads it from other threads through
+  // the atomic copy, which is set once and cleared only by the destructor.
+  std::unique_ptr<Transport> transport;
+  std::atomic<Transport*> cancel_view{nullptr};
   HttpRequest request;  // host, port, time-out, access, proxy, credentials, path
   int32_t retry_count = 2;
   int32_t retry_pause_seconds = 10;
   bool opened = false;
-  bool path_refused = false;     // the last SetPath was refused
-  std::unique_ptr<char[]> body;  // kBodyLimit bytes, taken on first use
+  bool path_refused = false;  // the last SetPath was refused
   // Written by Cancel from other threads as well as by Run.
   std::atomic<int32_t> body_length{0};
   // True while no Run is in progress or the running one has been cancelled.
@@ -109,9 +113,14 @@ struct HttpChannel::Impl {
   // null: the client's own.
   std::shared_ptr<HttpAuthMemory> auth_memory;
 
+  ~Impl() { TransportPool::Shared().Give(std::move(transport)); }
+
+  HttpClient& client() { return transport->client; }
+  const char* body() const { return transport ? transport->body.get() : nullptr; }
+
   uint32_t Attempt(int attempt) {
     request.auth_memory = auth_memory.get();
-    HttpResult r = client.Get(request, body.get(), kBodyLimit);
+    HttpResult r = client().Get(request, transport->body.get(), kBodyLimit);
     if (TraceEnabled()) Trace(RequestTraceLine(request.target, r, attempt).c_str());
     uint32_t detail = DetailForResult(r);
     // A 204 answer has no body: the length is 0 whatever came before.
@@ -166,9 +175,22 @@ uint32_t HttpChannel::Open(const char* user_name, const char* password) {
     return kBadAccessType;
   }
   if (c.opened) return kAlreadyOpen;
-  if (!c.client.Ready()) return kAlreadyOpen;  // the HTTP library could not be set up
+  if (!c.transport) {
+    try {
+      c.transport = TransportPool::Shared().Take(c.auth_memory);
+    } catch (const std::bad_alloc&) {
+      return kAlreadyOpen;  // as when the HTTP library cannot be set up
+    }
+    c.cancel_view.store(c.transport.get());
+  }
+  if (!c.client().Ready()) return kAlreadyOpen;  // the HTTP library could not be set up
   c.request.user = user_name != nullptr ? user_name : "";
   c.request.password = password != nullptr ? password : "";
+  // A client that comes from a channel of another session (or of none)
+  // forgets what it learnt there: only the session that heard a device's
+  // challenge answers it at once.
+  if (!LearntWith(*c.transport, c.auth_memory)) c.client().Forget();
+  c.transport->learnt_with = c.auth_memory;
   c.opened = true;
   return kOk;
 }
@@ -180,9 +202,9 @@ uint32_t HttpChannel::Run() {
     c.body_length.store(0);
     return kRequestNotCreated;
   }
-  if (!c.body) {
-    c.body.reset(new (std::nothrow) char[kBodyLimit]);
-    if (!c.body) return kReadFailed;
+  if (!c.transport->body) {
+    c.transport->body.reset(new (std::nothrow) char[kBodyLimit]);
+    if (!c.transport->body) return kReadFailed;
   }
   // The Run is marked in progress first, then an abort that came while no
   // Run was in progress is forgotten. Cancel(1) marks the Run cancelled
@@ -190,7 +212,7 @@ uint32_t HttpChannel::Run() {
   // the exchange or by the checks of the mark below.
   c.pause.Reset();
   c.idle.store(false);
-  c.client.ResetAbort();
+  c.client().ResetAbort();
 
   const int pause_ms = ClampMs(c.retry_pause_seconds);
   // At least one attempt, even with a negative retry count.
@@ -200,7 +222,7 @@ uint32_t HttpChannel::Run() {
   for (int64_t n = 0; n < attempts; ++n) {
     if (n > 0) {
       if (c.pause.Wait(pause_ms)) break;  // cancelled during the pause
-      c.client.ResetAbort();
+      c.client().ResetAbort();
     }
     if (c.idle.load()) break;  // cancelled before this attempt began
     result = c.Attempt(static_cast<int>(n + 1));
@@ -215,10 +237,10 @@ int32_t HttpChannel::BodyLength() const { return impl_->body_length.load(); }
 
 uint32_t HttpChannel::CopyBody(char* destination, int32_t size) const {
   const int32_t length = impl_->body_length.load();
-  if (destination == nullptr || length < 1 || !impl_->body) return kNotAllowed;
+  if (destination == nullptr || length < 1 || impl_->body() == nullptr) return kNotAllowed;
   // A size of zero or less copies nothing.
   const int32_t n = std::min(length, size);
-  if (n > 0) std::memcpy(destination, impl_->body.get(), static_cast<std::size_t>(n));
+  if (n > 0) std::memcpy(destination, impl_->body(), static_cast<std::size_t>(n));
   return kOk;
 }
 
@@ -228,7 +250,7 @@ uint32_t HttpChannel::Cancel(int abort) {
     bool running = false;
     if (c.idle.compare_exchange_strong(running, true)) c.pause.Set();
   }
-  c.client.Abort();
+  if (Transport* t = c.cancel_view.load()) t->client.Abort();
   c.body_length.store(0);
   return kOk;
 }
@@ -242,8 +264,8 @@ void HttpChannel::SetAuthMemory(std::shared_ptr<HttpAuthMemory> memory) { impl_-
 
 std::string HttpChannel::BodyText() const {
   const int32_t length = impl_->body_length.load();
-  if (length < 1 || !impl_->body) return {};
-  return std::string(impl_->body.get(), static_cast<std::size_t>(length));
+  if (length < 1 || impl_->body() == nullptr) return {};
+  return std::string(impl_->body(), static_cast<std::size_t>(length));
 }
 
 }  // namespace tarn

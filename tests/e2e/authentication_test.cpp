@@ -216,11 +216,31 @@ TEST(AuthenticationTest, DeviceThatChangesFromBasicToDigestIsStillAnswered) {
   // Basic is refused with a Digest challenge: the exchange starts again
   // without credentials and answers the challenge.
   EXPECT_EQ(info(), (std::vector<Sent>{{page, "Basic"}, {page, ""}, {page, "Digest"}}));
-  // Basic is not sent again; each new channel answers the challenge.
-  EXPECT_EQ(info(), (std::vector<Sent>{{page, ""}, {page, "Digest"}}));
+  // Basic is not sent again; the session's next channel answers Digest at
+  // once with the nonce the last challenge gave.
+  EXPECT_EQ(info(), (std::vector<Sent>{{page, "Digest"}}));
 
+  // Another session learns for itself: its first request goes without
+  // credentials, whatever this session has learnt.
+  {
+    CKivara other;
+    ASSERT_EQ(other.SetParameter(ParamsFor(2, camera.device().port())), 0);
+    camera.device().ClearRequests();
+    ASSERT_EQ(other.Login(), 0) << LastErrorOf(other).text;
+    const std::vector<Sent> sent = SentTo(camera.device().Requests());
+    ASSERT_EQ(sent.size(), 2u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[0].scheme, "");
+    EXPECT_EQ(sent[1].scheme, "Digest");
+  }
+  // The other session's exchanges used the one idle client, which forgot
+  // this session's nonce: the challenge is answered again, then at once.
+  EXPECT_EQ(info(), (std::vector<Sent>{{page, ""}, {page, "Digest"}}));
+  EXPECT_EQ(info(), (std::vector<Sent>{{page, "Digest"}}));
+
+  // Back to Basic: the Digest answer is refused with a Basic challenge,
+  // which is answered, and Basic goes at once from then on.
   camera.UseDigest(false);
-  EXPECT_EQ(info(), (std::vector<Sent>{{page, ""}, {page, "Basic"}}));
+  EXPECT_EQ(info(), (std::vector<Sent>{{page, "Digest"}, {page, "Basic"}}));
   EXPECT_EQ(info(), (std::vector<Sent>{{page, "Basic"}}));
 }
 
