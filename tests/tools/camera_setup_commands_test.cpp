@@ -9,6 +9,7 @@
 
 #include "sim/sim_device.h"
 #include "tools/child_process.h"
+#include "tools/json_reader.h"
 
 namespace tarn::testing {
 namespace {
@@ -209,6 +210,28 @@ TEST_F(CameraSetupCommandTest, EachCommandSendsItsRequestAndPrintsTheOutcome) {
       EXPECT_FALSE(SentWith(run, c.unsent)) << c.unsent;
     }
   }
+}
+
+TEST_F(CameraSetupCommandTest, TimeZoneAsJson) {
+  sim::SimDevice device(Config(sim::Family::kCobalt, "CBT-1612"));
+  device.model().SetTimeZoneIndex(8);
+  device.model().SetSummerTime(2);
+  device.model().SetSummerPeriod(10, "2503300100", "");
+  device.model().SetClock(sim::SimClock{2025, 7, 1, 8, 15, 0});
+  const ToolRun run = RunOn(device, sim::Family::kCobalt, {"tz", "--json"});
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
+  const auto json = ParseJson(run.result.out);
+  ASSERT_TRUE(json.has_value()) << run.result.out;
+  EXPECT_EQ((*json)["time_zone"].number, -270);
+  // A period without an end holds no moment: not in summer time.
+  EXPECT_EQ((*json)["summer_time"].number, 0);
+  const auto& periods = (*json)["periods"].array;
+  ASSERT_EQ(periods.size(), 10u);
+  EXPECT_EQ(periods[9]["period"].number, 10);
+  EXPECT_EQ(periods[9]["on"].string, "2025/03/30 01:00:00");
+  EXPECT_EQ(periods[9]["off"].string, "");
+  EXPECT_EQ(periods[0]["on"].string, "");
+  EXPECT_TRUE(SentWith(run, "&HTML=as_status.html&")) << "the clock is read for mode 2";
 }
 
 }  // namespace
