@@ -8,6 +8,7 @@
 
 #include "kivara/kivara.h"
 #include "search/search_service.h"
+#include "sim/sim_console.h"
 #include "sim/sim_device.h"
 #include "support/kivara_test_util.h"
 
@@ -186,6 +187,48 @@ TEST(RecordedSearchTest, MotionSearchFindsMotionInTheAreas) {
     ASSERT_EQ(r.kivara.VMDSearchOperationEx(info, 0, nullptr, &result), 0) << LastErrorOf(r.kivara).text;
     EXPECT_EQ(result.GetListCount(), 2);
   }
+}
+
+// Events added from the console are found by the next search; commands the
+// recorder cannot carry out are refused and add nothing.
+TEST(RecordedSearchTest, ConsoleAddsEventsThatSearchesFind) {
+  Recorder r(sim::Family::kBrisk, "BRK-1650");
+  ASSERT_TRUE(r.ok);
+  sim::SimConsole console({&r.device});
+  ASSERT_TRUE(console.Execute("events 1 clear").ok);
+  ASSERT_TRUE(console.Execute("event 1 vmd 5 2031/02/03 04:05:06 130 12 12 15 15").ok);
+  ASSERT_TRUE(console.Execute("event 1 MANUAL 5 2031/02/03 05:00:00 0").ok);
+  const char* refused[] = {
+      "event 1 intruder 5 2031/02/03 04:05:06 10",      // not a kind of this family
+      "event 1 vmd 17 2031/02/03 04:05:06 10",          // no channel 17
+      "event 1 vmd 5 2031/02/30x 04:05:06 10",          // no date
+      "event 1 vmd 5 2031/02/03 04:05:06 60000",        // longer than 999:59
+      "event 1 vmd 5 2031/02/03 04:05:06 10 0 0 16 3",  // beyond the 16 x 16 grid
+      "event 1 vmd 5 2031/02/03 04:05:06",              // no duration
+  };
+  for (const char* command : refused) EXPECT_FALSE(console.Execute(command).ok) << command;
+  EXPECT_EQ(r.device.model().State().recorded.events.size(), 2u);
+
+  KivaraVMDSearchCtlInfo vmd{};
+  vmd.pszCamera = "00001";
+  vmd.pszStartTime = "2031/02/03 00:00:00";
+  vmd.pszEndTime = "2031/02/04 00:00:00";
+  vmd.lSensitive1 = 3;
+  vmd.lStartH1 = 500;
+  vmd.lStartV1 = 400;
+  vmd.lEndH1 = 640;
+  vmd.lEndV1 = 480;
+  vmd.lHSize = 640;
+  vmd.lVSize = 480;
+  CKivaraSearchResultEx result;
+  ASSERT_EQ(r.kivara.VMDSearchOperationEx(vmd, 0, nullptr, &result), 0) << LastErrorOf(r.kivara).text;
+  ASSERT_EQ(result.GetListCount(), 1);
+  KivaraSearchResultEx item;
+  ASSERT_EQ(result.GetResult(1, &item), 0);
+  EXPECT_STREQ(item.szStartTime, "2031/02/03 04:05:06");
+  EXPECT_STREQ(item.szEndTime, "2031/02/03 04:07:16");
+  EXPECT_EQ(item.lDuration, 130);
+  EXPECT_EQ(item.lField2, 5);
 }
 
 }  // namespace
