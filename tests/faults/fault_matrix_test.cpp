@@ -58,6 +58,10 @@ struct Operation {
 class CountingCallback : public IAppDeviceCB {
  public:
   long OnAlarmOperation() override { return ++calls; }
+  long OnCamOperation(long channel) override {
+    last_channel = channel;
+    return ++calls;
+  }
   long OnRecControl(long channel) override {
     last_channel = channel;
     return ++calls;
@@ -352,6 +356,103 @@ const std::vector<Operation>& Operations() {
            [](Session& s, std::string*) {
              return s.kivara.AlarmOperation({1, 1}, 0, nullptr);
            }},
+      {.name = "CamOperation",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/camctl.cgi",
+       .fn = Fn::kCamOperation,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.CamOperation({1, 2, 0}, 0, nullptr);
+           }},
+      {.name = "CamOperationAsync",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kAsync,
+       .path = "/cgi-bin/camctl.cgi",
+       .fn = Fn::kCamOperation,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.CamOperation({1, 2, 0}, 1, &s.callback);
+           }},
+      {.name = "CamCenteringRecorder",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/camctl.cgi",
+       .fn = Fn::kCamCentering,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.CamCentering({1, 100, 50, 640, 480});
+           }},
+      {.name = "CamCentering",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/camctrl",
+       .fn = Fn::kCamCentering,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.CamCentering({1, 100, 50, 640, 480});
+           }},
+      {.name = "CamCentering2",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/camctrl",
+       .fn = Fn::kCamCentering,
+       .call =
+           [](Session& s, std::string*) {
+             return s.kivara.CamCentering2({1, 100, 50, 640, 360});
+           }},
+      {.name = "SetMultiAutoStMode",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/set_mpeg",
+       .fn = Fn::kSetMultiAutoStMode,
+       .call = [](Session& s, std::string*) { return s.kivara.SetMultiAutoStMode(1, 1, 1, 1); }},
+      {.name = "SetCameraTime",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/set_basic",
+       .fn = Fn::kSetCameraTime,
+       .call = [](Session& s, std::string*) { return s.kivara.SetCameraTime("2026/12/23 14:05:09", 0); }},
+      {.name = "SetPersonalID",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/select_user",
+       .fn = Fn::kSetPersonalID,
+       .call = [](Session& s, std::string*) { return s.kivara.SetPersonalID("operator"); }},
+      {.name = "CameraLEDControl",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/ledctrl",
+       .fn = Fn::kCameraLEDControl,
+       .call = [](Session& s, std::string*) { return s.kivara.CameraLEDControl(1); }},
+      {.name = "GetLog",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/loglist.cgi",
+       .html = "sdk_accesslog.html",
+       .fn = Fn::kGetLog,
+       .call =
+           [](Session& s, std::string* seen) {
+             KivaraLogInfo entries[2] = {};
+             long rc = s.kivara.GetLog(0, 2, entries);
+             for (const KivaraLogInfo& e : entries) {
+               *seen += std::to_string(e.lValue1) + " " + std::string(e.szValue2, strnlen(e.szValue2, 32)) + ";";
+             }
+             return rc;
+           },
+       .good_seen = "2 2026/12/23 11:06:07;1 2026/11/30 08:00:12;",
+       .failed_seen = "0 ;0 ;",
+       .unreadable = Code(2, 2, Fn::kGetLog, 709)},
   };
   return ops;
 }
@@ -390,6 +491,7 @@ Expect ExpectationOf(DeviceFault fault, uint32_t* detail) {
       *detail = 708;
       break;
     case DeviceFault::k302:
+    case DeviceFault::k302Elsewhere:  // not followed: the redirect is the answer
     case DeviceFault::k503:
       *detail = 709;
       break;
@@ -527,12 +629,15 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
       last_faulted = i + 1;
     }
   }
+  EXPECT_EQ(s.rig.ElsewhereRequests(), 0u) << "a redirect left the device";
   if (fault == DeviceFault::kRefused || fault == DeviceFault::kReset) {
     EXPECT_TRUE(targets.empty());
     const std::size_t connections = s.rig.GateAccepted() - accepted_before;
     EXPECT_EQ(connections, fault == DeviceFault::kReset ? static_cast<std::size_t>(kAttempts) : 0u);
   } else {
-    EXPECT_EQ(faulted, expect == Expect::kTransport ? static_cast<std::size_t>(kAttempts) : 1u);
+    std::string all;
+    for (const std::string& t : targets) all += "\n  " + t;
+    EXPECT_EQ(faulted, expect == Expect::kTransport ? static_cast<std::size_t>(kAttempts) : 1u) << all;
     if (expect == Expect::kTransport && expected != 0) {
       EXPECT_EQ(last_faulted, targets.size()) << "a request after the failed exchange";
     }

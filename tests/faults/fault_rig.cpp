@@ -92,6 +92,7 @@ sim::ScriptedAnswer AnswerFor(DeviceFault fault, const std::string& good) {
     case DeviceFault::k500:
       return StatusAnswer(500, "Internal Server Error");
     case DeviceFault::k302:
+    case DeviceFault::k302Elsewhere:  // the target is added by the rig
       return StatusAnswer(302, "Found");
     case DeviceFault::k503:
       return StatusAnswer(503, "Service Unavailable");
@@ -134,6 +135,8 @@ const char* FaultName(DeviceFault fault) {
       return "Status500";
     case DeviceFault::k302:
       return "Status302";
+    case DeviceFault::k302Elsewhere:
+      return "Status302Elsewhere";
     case DeviceFault::k503:
       return "Status503";
     case DeviceFault::kRefused:
@@ -159,8 +162,8 @@ FaultRig::FaultRig(long device_type, const char* model) : device_type_(device_ty
     good_[Key("/cgi-bin/getinfo.cgi", "")] = RecorderInfoPage(device_type, model);
     good_[Key("/cgi-bin/start.cgi", "")] = KeyAnswer("K3y");
     good_[Key("/cgi-bin/ulogin.cgi", "")] = UidAnswer("UID0001");
-    for (const char* path :
-         {"/cgi-bin/settimeout.cgi", "/cgi-bin/logout.cgi", "/cgi-bin/alarm.cgi", "/cgi-bin/rec.cgi"}) {
+    for (const char* path : {"/cgi-bin/settimeout.cgi", "/cgi-bin/logout.cgi", "/cgi-bin/alarm.cgi", "/cgi-bin/rec.cgi",
+                             "/cgi-bin/camctl.cgi"}) {
       good_[Key(path, "")] = ok;
     }
     good_[Key("/cgi-bin/status.cgi", "sdk_status.html")] =
@@ -170,10 +173,17 @@ FaultRig::FaultRig(long device_type, const char* model) : device_type_(device_ty
     good_[Key("/cgi-bin/status.cgi", "as_status.html")] = AsStatusPage(recording);
     good_[Key("/cgi-bin/hdrinfo.cgi", "")] = HeaderInfo(16);
     good_[Key("/cgi-bin/netinfo.cgi", "netinfo.html")] = "<TD>\"192.0.2.1\"</TD><TD>\"192.0.2.2\"</TD>\r\n";
+    good_[Key("/cgi-bin/loglist.cgi", "sdk_accesslog.html")] =
+        "<HTML>\r\n<BODY>\r\n_LOG_NO:2\r\n"
+        "\"2\",\"2026/12/23 11:06:07\",\"1\",\"USER LOGIN\",\"+00:00\"<BR>\r\n"
+        "\"1\",\"2026/11/30 08:00:12\",\"1\",\"USER LOGIN\",\"+00:00\"<BR>\r\n</BODY>\r\n</HTML>\r\n";
   } else {
     good_[Key("/cgi-bin/getinfo", "")] = CameraInfoPage(std::string("KV-") + model) + "sAUX=open\r\n";
     good_[Key("/cgi-bin/absget", "")] = "PAN=" + std::to_string(kGoodPan) + "&TILT=-45&ZOOM=100&FOCUS=500&\r\n";
-    for (const char* path : {"/cgi-bin/absctrl", "/cgi-bin/pioctrl", "/cgi-bin/alarm_reset"}) good_[Key(path, "")] = ok;
+    for (const char* path : {"/cgi-bin/absctrl", "/cgi-bin/pioctrl", "/cgi-bin/alarm_reset", "/cgi-bin/camctrl",
+                             "/cgi-bin/set_mpeg", "/cgi-bin/set_basic", "/cgi-bin/select_user", "/cgi-bin/ledctrl"}) {
+      good_[Key(path, "")] = ok;
+    }
   }
   for (const auto& [key, body] : good_) Serve(key.substr(0, key.find('#')));
 }
@@ -223,9 +233,16 @@ void FaultRig::Break(DeviceFault fault, const std::string& path, const char* htm
   const std::string key = Key(path, html == nullptr ? "" : html);
   auto it = good_.find(key);
   const std::string good = it == good_.end() ? std::string() : it->second;
+  sim::ScriptedAnswer answer = AnswerFor(fault, good);
+  if (fault == DeviceFault::k302Elsewhere) {
+    sim::ScriptedAnswer right;
+    right.body = good;
+    elsewhere_.SetDefaultAnswer(right);
+    answer.headers.emplace_back("Location", "http://127.0.0.1:" + std::to_string(elsewhere_.port()) + path);
+  }
   std::lock_guard<std::mutex> lock(mu_);
   faulted_key_ = key;
-  fault_answer_ = AnswerFor(fault, good);
+  fault_answer_ = answer;
 }
 
 void FaultRig::Heal() {

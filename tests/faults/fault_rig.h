@@ -31,7 +31,8 @@ enum class DeviceFault {
   k403,
   k404,
   k500,
-  k302,  // a redirect without a target
+  k302,           // a redirect without a target
+  k302Elsewhere,  // a redirect to another service on the same machine
   k503,
   kRefused,  // nothing listens on the device's port
   kReset,    // every connection is reset as soon as it is accepted
@@ -58,7 +59,7 @@ class FaultRig {
   // channels for the model used); 2 and 3 cameras and encoders.
   FaultRig(long device_type, const char* model);
 
-  bool ok() const { return device_.ok() && gate_.ok(); }
+  bool ok() const { return device_.ok() && gate_.ok() && elsewhere_.ok(); }
   KivaraNetworkParam Params() const;
 
   // Puts the fault on every request of path (and, when html is given, only
@@ -74,6 +75,8 @@ class FaultRig {
   // Whether a target is one the fault was put on.
   bool IsFaulted(const std::string& target) const;
   std::size_t GateAccepted() const { return gate_.Accepted(); }
+  // Requests that reached the service a k302Elsewhere redirect points to.
+  std::size_t ElsewhereRequests() const { return elsewhere_.Requests().size(); }
 
  private:
   static std::string Key(const std::string& path, const std::string& html);
@@ -88,6 +91,7 @@ class FaultRig {
   sim::ScriptedAnswer fault_answer_;
   sim::ScriptedDevice device_;
   sim::TcpGate gate_;
+  sim::ScriptedDevice elsewhere_;  // answers every path correctly
 };
 
 }  // namespace tarn::testing
