@@ -48,6 +48,17 @@ std::string LogIn(DeviceModel& model) {
   return answer.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
 }
 
+// The first byte of a log_answer input: the family (byte mod 5), the log
+// kind (bits 3-4) and the record count less one (bits 5-7).
+std::string LogSelector(int family, int kind, int count) {
+  for (int b = 0; b < 256; ++b) {
+    if (b % 5 == family && ((b >> 3) & 3) == kind && ((b >> 5) & 7) + 1 == count) {
+      return std::string(1, static_cast<char>(b));
+    }
+  }
+  return std::string(1, '\0');
+}
+
 DeviceConfig Config(Family family, const std::string& model_text, bool wide = false) {
   DeviceConfig config;
   config.family = family;
@@ -116,6 +127,17 @@ void Recorders(Corpus& corpus) {
                    "&HSIZE=640&VSIZE=480&AREA1=1&SH1=0&SV1=0&EH1=640&EV1=480&AREA2=0&SH2=0&SV2=0&EH2=0&EV2=0" +
                    "&AREA3=0&SH3=0&SV3=0&EH3=0&EV3=0&AREA4=0&SH4=0&SV4=0&EH4=0&EV4=0&TEMP=1");
     corpus["result_page"].push_back(Get(model, list + "&HTML=sdk_searchrslt.html&TEMP=1"));
+    // The logs that the login, the alarm and the recording filled, read as
+    // every family and for a few record counts.
+    const char* kinds[][2] = {{"ACCESS", "sdk_accesslog.html"},
+                              {"NW", "sdk_networklog.html"},
+                              {"ERR", "sdk_errorlog.html"},
+                              {"EVENT", "sdk_eventlog.html"}};
+    for (int kind = 0; kind < 4; ++kind) {
+      const std::string log = Get(
+          model, "/cgi-bin/loglist.cgi?UID=" + uid + "&KIND=" + kinds[kind][0] + "&HTML=" + kinds[kind][1] + "&TEMP=1");
+      for (int count : {1, 8}) corpus["log_answer"].push_back(LogSelector(static_cast<int>(family), kind, count) + log);
+    }
     // A session the device ended, and one it no longer knows.
     model.ForceLogoutAll();
     corpus["status_text"].push_back(Get(model, sdk));

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang and runs each over the parsers of
 # device answers, starting from seed corpora written from the simulated
 # devices' pages: fuzz-smoke.sh [runs] (20000 by default; a long run is
-# fuzz-smoke.sh 10000000).
+# fuzz-smoke.sh 10000000). FUZZ_BUILD_DIR names another build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-20000}
@@ -16,7 +16,7 @@ if ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "inst
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q libclang-rt-14-dev >/dev/null
 fi
-dir=$root/build-fuzz
+dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DTARNLIB_BUILD_FUZZ=ON -DTARNLIB_BUILD_TESTS=OFF \
   -DTARNLIB_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" >/dev/null
