@@ -69,6 +69,23 @@ long SessionCore::Fail(int32_t code) {
   return -1;
 }
 
+void SessionCore::SetNotifying(bool on) {
+  if (!on) {
+    notify_.fetch_and(~uint64_t{1}, std::memory_order_acq_rel);
+    return;
+  }
+  uint64_t v = notify_.load(std::memory_order_acquire);
+  while (!notify_.compare_exchange_weak(v, (((v >> 1) + 1) << 1) | 1u, std::memory_order_acq_rel)) {
+  }
+}
+
+void SessionCore::LowerNotifying(uint64_t epoch) {
+  uint64_t v = notify_.load(std::memory_order_acquire);
+  while ((v >> 1) == epoch && (v & 1u) != 0 &&
+         !notify_.compare_exchange_weak(v, v & ~uint64_t{1}, std::memory_order_acq_rel)) {
+  }
+}
+
 void SessionCore::Notify(int32_t code) {
   IKivaraListener* listener = listeners_.Error();
   if (listener == nullptr || !Notifying()) return;

@@ -51,8 +51,14 @@ class SessionCore {
   void SetState(int32_t state);
   // Signalled while the state is 2 (logged in).
   Event& LoggedInEvent() { return logged_in_; }
-  bool Notifying() const { return notify_.load(std::memory_order_acquire); }
-  void SetNotifying(bool on) { notify_.store(on, std::memory_order_release); }
+  bool Notifying() const { return (notify_.load(std::memory_order_acquire) & 1u) != 0; }
+  // Raising the flag starts a new notification epoch (one per login).
+  void SetNotifying(bool on);
+  // The epoch of the flag's latest raising.
+  uint64_t NotifyingEpoch() const { return notify_.load(std::memory_order_acquire) >> 1; }
+  // Lowers the flag only if it has not been raised again since epoch: a
+  // background failure of one login must not silence the next.
+  void LowerNotifying(uint64_t epoch);
 
   // UID.
   std::string Uid() const;
@@ -97,7 +103,7 @@ class SessionCore {
 
   std::atomic<int32_t> state_{kNoParameters};
   Event logged_in_;
-  std::atomic<bool> notify_{false};
+  std::atomic<uint64_t> notify_{0};  // epoch << 1 | flag
 
   mutable std::mutex identity_mu_;
   char uid_[kUidCapacity] = {};

@@ -50,6 +50,7 @@ void StatusListener::Stop(int wait_ms) {
 void StatusListener::Run() {
   Trace("ListenerThread_START");
   while (!stop_.Wait(kPollIntervalMs)) {
+    poll_epoch_ = core_.NotifyingEpoch();
     if (core_.State() != kLoggedIn || !core_.Notifying()) continue;
     try {
       Poll();
@@ -63,10 +64,11 @@ void StatusListener::Run() {
 }
 
 bool StatusListener::Failed(int32_t code) {
-  // A poll that the stop cancelled is no failure of the device.
-  if (stop_.IsSet()) return false;
+  // A poll that the stop cancelled is no failure of the device, and one of
+  // a login that has ended is no failure of the next.
+  if (stop_.IsSet() || core_.NotifyingEpoch() != poll_epoch_) return false;
   core_.Notify(code);
-  core_.SetNotifying(false);
+  core_.LowerNotifying(poll_epoch_);
   return false;
 }
 

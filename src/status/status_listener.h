@@ -37,6 +37,8 @@ class StatusListener {
   void PollConnections();
   void ReportAlarm(const AlarmValues& alarm, const std::function<std::string()>& time_text);
   bool Failed(int32_t code);
+  // The notification epoch the poll in progress belongs to; thread-owned.
+  uint64_t poll_epoch_ = 0;
 
   SessionCore& core_;
   DeviceInfoService& info_;
