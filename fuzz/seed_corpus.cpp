@@ -87,11 +87,19 @@ void Recorders(Corpus& corpus) {
     const std::string uid = LogIn(model);
     corpus["login_answer"].push_back(Get(model, "/cgi-bin/start.cgi?UID=-1&TEMP=1"));
 
+    // Time zone and summer time: the mode alone, and programmed periods.
+    corpus["time_zone_answer"].push_back(Get(model, "/cgi-bin/as_getinfo.cgi?FILE=1&TEMP=1"));
+    model.SetTimeZoneIndex(40);
+    model.SetSummerTime(2);
+    model.SetSummerPeriod(1, "2603290200", "2610250300");
+    model.SetSummerPeriod(10, "3503250200", "3510280300");
+    corpus["time_zone_answer"].push_back(Get(model, "/cgi-bin/as_getinfo.cgi?FILE=1&TEMP=1"));
     const std::string sdk = "/cgi-bin/status.cgi?UID=" + uid + "&HTML=sdk_status.html&TEMP=1";
     const std::string as = "/cgi-bin/status.cgi?UID=" + uid + "&HTML=as_status.html&TEMP=1";
     corpus["status_text"].push_back(Get(model, sdk));
     corpus["status_value"].push_back(Get(model, sdk));
     corpus["status_value"].push_back(Get(model, as));
+    corpus["time_zone_answer"].push_back(Get(model, as));
     model.RaiseAlarm(3, 7, 2);
     model.SetRecording(0, true);
     corpus["status_value"].push_back(Get(model, sdk));
@@ -156,6 +164,10 @@ void CamerasAndEncoders(Corpus& corpus) {
     const std::string info = "/cgi-bin/getinfo?FILE=1&page=1";
     corpus["identification"].push_back(std::string(1, static_cast<char>(family)) + Get(model, info));
     corpus["aux_status"].push_back(Get(model, info));
+    corpus["time_zone_answer"].push_back(Get(model, "/cgi-bin/setdata"));
+    model.SetTimeZoneIndex(70);
+    model.SetSummerTime(1);
+    corpus["time_zone_answer"].push_back(Get(model, "/cgi-bin/setdata"));
     for (const char* aux : {"open", "close", "off", "alarm 1 open"}) {
       model.SetAuxText(aux);
       corpus["aux_status"].push_back(Get(model, info));

@@ -53,6 +53,8 @@ struct Operation {
   int32_t unreadable = 0;
   std::string unreadable_seen = {};
   uint32_t not_found_detail = 706;  // the detail of a 404 answer
+  // Whether the reader looks past a NUL byte (most end the answer there).
+  bool reads_past_nul = false;
 };
 
 class CountingCallback : public IAppDeviceCB {
@@ -94,6 +96,15 @@ std::string CamInfoSeen(Session& s, long* rc) {
   KivaraConnectedCamInfo records[2] = {};
   *rc = s.kivara.GetConnectedCamInfo("11", records);
   return std::to_string(records[0].lStatus) + std::to_string(records[1].lStatus);
+}
+
+long TimeZoneCall(Session& s, std::string* seen) {
+  KivaraTimezoneInfo info{};
+  info.lTimeZone = -7;
+  info.lSummerTime = -7;
+  long rc = s.kivara.GetDevTimeZone(&info);
+  *seen = std::to_string(info.lTimeZone) + "/" + std::to_string(info.lSummerTime);
+  return rc;
 }
 
 const std::vector<Operation>& Operations() {
@@ -453,6 +464,29 @@ const std::vector<Operation>& Operations() {
        .good_seen = "2 2026/12/23 11:06:07;1 2026/11/30 08:00:12;",
        .failed_seen = "0 ;0 ;",
        .unreadable = Code(2, 2, Fn::kGetLog, 709)},
+      // The time zone of the simulated devices' own pages (zone 12, summer time 1).
+      {.name = "GetDevTimeZoneCamera",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/setdata",
+       .fn = Fn::kGetDevTimeZone,
+       .call = TimeZoneCall,
+       .good_seen = "-300/1",
+       .failed_seen = "-7/-7",
+       .unreadable = Code(1, 2, Fn::kGetDevTimeZone, 709),
+       .reads_past_nul = true},
+      {.name = "GetDevTimeZoneRecorder",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/as_getinfo.cgi",
+       .fn = Fn::kGetDevTimeZone,
+       .call = TimeZoneCall,
+       .good_seen = "-60/1",
+       .failed_seen = "-7/-7",
+       .unreadable = Code(1, 2, Fn::kGetDevTimeZone, 709),
+       .reads_past_nul = true},
   };
   return ops;
 }
@@ -535,7 +569,8 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   const Operation& op = Operations()[std::get<0>(GetParam())];
   const DeviceFault fault = std::get<1>(GetParam());
   uint32_t detail = 0;
-  const Expect expect = ExpectationOf(fault, &detail);
+  Expect expect = ExpectationOf(fault, &detail);
+  if (fault == DeviceFault::kNulLead && op.reads_past_nul) expect = Expect::kGood;
   if (expect == Expect::kTransport && detail == 706) detail = op.not_found_detail;
   // The error number expected, 0 for success.
   int32_t expected = 0;

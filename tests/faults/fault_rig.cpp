@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "sim/basic_auth.h"
+#include "sim/device_model.h"
 #include "support/kivara_test_util.h"
 #include "support/scripted_recorder.h"
 
@@ -36,6 +38,24 @@ std::string Garbage(std::size_t size) {
     out += c;
   }
   return out;
+}
+
+// A page as the simulated device of the family writes it.
+std::string SimulatedPage(long device_type, const char* model, const std::string& target) {
+  sim::DeviceConfig config;
+  config.family = static_cast<sim::Family>(device_type);
+  config.model_text = model;
+  sim::DeviceModel device(config);
+  device.SetTimeZoneIndex(12);
+  device.SetSummerTime(1);
+  sim::ReceivedRequest request;
+  request.method = "GET";
+  request.target = target;
+  const std::size_t q = target.find('?');
+  request.path = target.substr(0, q);
+  request.query = q == std::string::npos ? "" : target.substr(q + 1);
+  request.headers.emplace("Authorization", "Basic " + sim::Base64Encode(config.user + ":" + config.password));
+  return device.Handle(request).body;
 }
 
 sim::ScriptedAnswer StatusAnswer(int status, const char* text) {
@@ -173,12 +193,14 @@ FaultRig::FaultRig(long device_type, const char* model) : device_type_(device_ty
     good_[Key("/cgi-bin/status.cgi", "as_status.html")] = AsStatusPage(recording);
     good_[Key("/cgi-bin/hdrinfo.cgi", "")] = HeaderInfo(16);
     good_[Key("/cgi-bin/netinfo.cgi", "netinfo.html")] = "<TD>\"192.0.2.1\"</TD><TD>\"192.0.2.2\"</TD>\r\n";
+    good_[Key("/cgi-bin/as_getinfo.cgi", "")] = SimulatedPage(device_type, model, "/cgi-bin/as_getinfo.cgi?FILE=1");
     good_[Key("/cgi-bin/loglist.cgi", "sdk_accesslog.html")] =
         "<HTML>\r\n<BODY>\r\n_LOG_NO:2\r\n"
         "\"2\",\"2026/12/23 11:06:07\",\"1\",\"USER LOGIN\",\"+00:00\"<BR>\r\n"
         "\"1\",\"2026/11/30 08:00:12\",\"1\",\"USER LOGIN\",\"+00:00\"<BR>\r\n</BODY>\r\n</HTML>\r\n";
   } else {
     good_[Key("/cgi-bin/getinfo", "")] = CameraInfoPage(std::string("KV-") + model) + "sAUX=open\r\n";
+    good_[Key("/cgi-bin/setdata", "")] = SimulatedPage(device_type, model, "/cgi-bin/setdata");
     good_[Key("/cgi-bin/absget", "")] = "PAN=" + std::to_string(kGoodPan) + "&TILT=-45&ZOOM=100&FOCUS=500&\r\n";
     for (const char* path : {"/cgi-bin/absctrl", "/cgi-bin/pioctrl", "/cgi-bin/alarm_reset", "/cgi-bin/camctrl",
                              "/cgi-bin/set_mpeg", "/cgi-bin/set_basic", "/cgi-bin/select_user", "/cgi-bin/ledctrl"}) {
