@@ -200,6 +200,10 @@ int Run(int items, int rounds, int cancels) {
     return std::to_string(Median(v)).substr(0, 5) + " ms median, " +
            std::to_string(*std::max_element(v.begin(), v.end())).substr(0, 5) + " ms max";
   };
+  // A cancel or stop that waited for the device's 3 s step failed its job.
+  const auto slow = [](const std::vector<double>& v) {
+    return !v.empty() && *std::max_element(v.begin(), v.end()) > 2500;
+  };
   if (cancels > 0) {
     std::printf("cancel while the device searches (%d at spread moments of the 3 s wait):\n", cancels);
     std::printf("  SearchCancel returns:             %s\n", range(cancel_ms).c_str());
@@ -207,6 +211,10 @@ int Run(int items, int rounds, int cancels) {
     std::printf("  StopConnection returns:           %s\n", range(stop_ms).c_str());
   }
   kivara.Logout();
+  if (slow(cancel_ms) || slow(stop_ms)) {
+    std::fprintf(stderr, "a cancel or stop waited for the device\n");
+    return 1;
+  }
   return 0;
 }
 
