@@ -21,6 +21,8 @@ void AddAuxCommand(CLI::App& app, int* status);
 void AddCenterCommand(CLI::App& app, int* status);
 // time, tz, led, multicast, user and aspect (settings_commands.cpp).
 void AddSettingsCommands(CLI::App& app, int* status);
+// ptz, preset, auto and opstatus (ptz_commands.cpp).
+void AddPtzCommands(CLI::App& app, int* status);
 // Recorded-event and motion searches (search_command.cpp).
 void AddSearchCommand(CLI::App& app, int* status);
 

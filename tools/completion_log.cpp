@@ -17,6 +17,11 @@ long CompletionLog::OnRecControl(long channel) {
   return 0;
 }
 
+long CompletionLog::OnCamOperation(long channel) {
+  Add("OnCamOperation(" + std::to_string(channel) + ")");
+  return 0;
+}
+
 void CompletionLog::Add(const std::string& call) {
   out_.Write(LocalTimestamp() + "  callback " + call + "\n");
   std::lock_guard<std::mutex> lock(mu_);

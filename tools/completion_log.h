@@ -19,9 +19,10 @@ class CompletionLog : public IAppDeviceCB {
 
   long OnAlarmOperation() override;
   long OnRecControl(long channel) override;
+  long OnCamOperation(long channel) override;
 
   // Waits until the completion named e.g. "OnAlarmOperation()" or
-  // "OnRecControl(2)" has been called, for at most timeout_ms.
+  // "OnRecControl(2)" or "OnCamOperation(1)" has been called, for at most timeout_ms.
   bool WaitFor(const std::string& call, int timeout_ms);
 
  private:

@@ -11,6 +11,7 @@
 #include "tools/commands.h"
 #include "tools/completion_log.h"
 #include "tools/demo_camera_setup.h"
+#include "tools/demo_ptz.h"
 #include "tools/demo_script.h"
 #include "tools/demo_search.h"
 #include "tools/device_summary.h"
@@ -70,6 +71,7 @@ class Demo {
         Notifications();
         Refusals();
         DemoCameraSetup(script_, camera_, *camera_sim_, recorder_, *recorder_sim_);
+        DemoPtz(script_, camera_, *camera_sim_, recorder_, *recorder_sim_);
         DemoSearch(script_, recorder_, *recorder_sim_);
         LogoutBoth();
       }

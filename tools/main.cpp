@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   AddPositionCommand(app, &status);
   AddAuxCommand(app, &status);
   AddCenterCommand(app, &status);
+  AddPtzCommands(app, &status);
   AddSettingsCommands(app, &status);
   AddSearchCommand(app, &status);
   AddDemoCommand(app, &status);

@@ -318,6 +318,11 @@ class KIVARA_API CKivara {
   // with a non-zero async flag, on a worker that reports completion through
   // the callback. Operations this release does not provide fail with 604
   // (601 while not logged in).
+  // CamControl returns once the call's job has started: the job sends on a
+  // thread of its own, once or every 500 ms until the next call for the
+  // channel. StopConnection, Logout and destruction stop every job at once,
+  // and a stopped job sends nothing more: leave a stop call one cycle
+  // (500 ms) to reach the device before logging out.
   long CamControl(KivaraCamCtlInfo info);
   long SetCamPosition(KivaraCamPosInfo info);
   long GetCamPosition(KivaraCamPosInfo* info);
