@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks and the many-sessions harness, printing the
-# figures that docs/performance.md quotes.
+# Builds and runs the benchmarks, the search and control-cycle measurements
+# and the many-sessions harness, printing the figures that
+# docs/performance.md quotes.
 #
 #   scripts/bench.sh [build folder]
 #
@@ -25,7 +26,7 @@ BENCH_MIN_TIME=${BENCH_MIN_TIME:-2}
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNLIB_BUILD_BENCH=ON >/dev/null
-cmake --build "$dir" -j"${JOBS:-4}" --target tarnlib-bench tarnlib-many-sessions
+cmake --build "$dir" -j"${JOBS:-4}" --target tarnlib-bench tarnlib-many-sessions tarnlib-control-cycle tarnlib-search-delivery
 
 echo "== machine"
 echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) online"
@@ -50,6 +51,14 @@ for lib, raw, what in [("BM_StatusQuery_Library", "BM_StatusQuery_RawCurl", "sta
                        ("BM_ChannelPage_SearchPerEntry", "BM_ChannelPage_OnePassIndex", "64-channel page, search/index")]:
     print(f"{what}: wall ratio {ratio(lib, raw, 'real_time'):.2f}, CPU ratio {ratio(lib, raw, 'cpu_time'):.2f}")
 PY
+
+echo "== search: parse and delivery of a 3000-item result against the arrival of its pages"
+taskset -c "$CPUS" "$dir/bench/tarnlib-search-delivery"
+
+echo "== continuous control: period against the 500 ms cycle"
+for s in 1 16 64; do
+  taskset -c "$CPUS" "$dir/bench/tarnlib-control-cycle" --sessions "$s" --seconds 10
+done
 
 echo "== many sessions (each line one run)"
 for n in $SESSIONS; do
