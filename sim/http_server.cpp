@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <thread>
@@ -57,6 +58,10 @@ bool ReceivedRequest::HasQueryKey(const std::string& key) const {
   return FindQueryKey(query, key) != std::string::npos;
 }
 
+namespace {
+constexpr int kListenBacklog = 1024;
+}  // namespace
+
 HttpServer::HttpServer() = default;
 
 HttpServer::~HttpServer() { Stop(); }
@@ -90,6 +95,16 @@ bool HttpServer::Start(Handler handler, const std::string& address, int port) {
     }
     handler_(received, res);
   };
+  // The packaged server listens with a backlog of 5. Many clients that
+  // connect at once (a device polled by hundreds of sessions) overflow it,
+  // and the kernel drops their connection requests, which they send again
+  // only a second later. The listening socket, known from the options
+  // callback that the bind calls, gets a queue of kListenBacklog.
+  int listening = -1;
+  server->set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   server->Get(".*", serve);
   server->Post(".*", serve);
   server->Put(".*", serve);
@@ -101,6 +116,9 @@ bool HttpServer::Start(Handler handler, const std::string& address, int port) {
     if (!server->bind_to_port(address, port)) return false;
     port_ = port;
   }
+  if (listening >= 0) ::listen(listening, kListenBacklog);
+  // The callback refers to this frame: no later socket may call it.
+  server->set_socket_options(httplib::default_socket_options);
   address_ = address;
   server_ = std::move(server);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
