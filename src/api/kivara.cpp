@@ -104,8 +104,10 @@ long CKivara::SearchCancel() { KIVARA_FORWARD(kSearchCancel, search().Cancel());
 long CKivara::GetLog(long kind, long count, KivaraLogInfo* entries) {
   KIVARA_FORWARD(kGetLog, log().Get(kind, count, entries));
 }
-long CKivara::GetDeviceCurrentInfo() { KIVARA_UNAVAILABLE(kGetDeviceCurrentInfo); }
-long CKivara::GetInfoString(const char*, char*, long) { KIVARA_UNAVAILABLE(kGetInfoString); }
+long CKivara::GetDeviceCurrentInfo() { KIVARA_FORWARD(kGetDeviceCurrentInfo, current_info().Refresh()); }
+long CKivara::GetInfoString(const char* key, char* value, long size) {
+  KIVARA_FORWARD(kGetInfoString, current_info().GetInfoString(key, value, size));
+}
 long CKivara::GetConnectedCamInfo(const char* mask, KivaraConnectedCamInfo* records) {
   KIVARA_FORWARD(kGetConnectedCamInfo, info().GetConnectedCamInfo(mask, records));
 }

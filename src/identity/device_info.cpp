@@ -25,13 +25,18 @@ std::string DeviceInfoService::InfoPageUrl() const {
   return Format(IsRecorder(core_.DeviceType()) ? kRecorderInfoUrl : kCameraInfoUrl, TempValue());
 }
 
-long DeviceInfoService::Identify(std::unique_ptr<HttpChannel>& channel, Fn fn, bool during_login) {
+long DeviceInfoService::Identify(std::unique_ptr<HttpChannel>& channel, Fn fn, bool during_login, CancelSlot* slot) {
   if (!channel) return core_.Fail(Lead::k1, Stage::k9, fn, 902);
   auto fail = [&](int32_t code) { return core_.Fail(code); };
   // The fields are filled in a copy and published at once when the page has
   // been read: other threads never see them half-filled or cleared, and a
   // failure leaves the previous identification in place.
-  if (uint32_t detail = RunPath(*channel, InfoPageUrl()); detail != 0) {
+  uint32_t detail = 704;  // stopped before the request began
+  if (slot == nullptr || slot->Publish(channel.get())) {
+    detail = RunPath(*channel, InfoPageUrl());
+    if (slot != nullptr) slot->Withdraw();
+  }
+  if (detail != 0) {
     // A device of another kind has no such page.
     return fail(ErrorCodeOf(Lead::k2, Stage::k2, fn, detail == 706 ? 615 : detail));
   }

@@ -26,7 +26,8 @@ class DeviceInfoService {
   // and channel models, in a copy published at once. On failure the fields
   // stay as they were, the error is recorded with fn and -1 returned; the
   // caller destroys the channel. During login an empty page is no failure.
-  long Identify(std::unique_ptr<HttpChannel>& channel, Fn fn, bool during_login);
+  // slot: where a stop from another thread can cancel the request.
+  long Identify(std::unique_ptr<HttpChannel>& channel, Fn fn, bool during_login, CancelSlot* slot = nullptr);
   // Sets the channel count from the model class (and family).
   void DeriveChannelCount();
   // Cobalt recorders: the camera model of every channel from the hdrinfo

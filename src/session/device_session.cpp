@@ -21,7 +21,8 @@ DeviceSession::DeviceSession()
           [this](int32_t channel) { return operation_status_.Status(channel); }),
       log_(core_),
       continuous_control_(core_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); }),
-      search_(core_) {
+      search_(core_),
+      current_info_(core_, info_) {
   // A thread that cannot be started is recorded as continuous camera control
   // records the same failure (901 with the function part of CamControl); the
   // session works on without that thread.
@@ -51,14 +52,17 @@ long DeviceSession::SetParameter(const KivaraNetworkParam& param) {
   return 0;
 }
 
-// The stop routine, in the order its subsystems are stopped. The
-// current-information store stops here too once it exists: it is emptied
-// before the state changes. The search is woken and marked cancelled (when
-// the application asked: internal is false) after the health check.
-// The continuous-control jobs are stopped once the state has changed, so that
-// a CamControl running on another thread cannot add a job the stop misses.
+// The stop routine, in the order its subsystems are stopped. The search is
+// woken and marked cancelled (when the application asked: internal is false)
+// after the health check. The continuous-control jobs are stopped once the
+// state has changed, so that a CamControl running on another thread cannot
+// add a job the stop misses.
 long DeviceSession::StopConnection(bool internal) {
   core_.SetState(kParametersSet);
+  // The current-information store is emptied first of all subsystems, just
+  // after the state change: a refresh that begins later finds the session
+  // logged out, one in progress stores nothing more.
+  current_info_.Stop();
   // Camera positioning and settings requests in progress, and the waits of
   // a centering sequence, end at once.
   camera_setup_.Stop();

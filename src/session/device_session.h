@@ -13,6 +13,7 @@
 #include "core/session_core.h"
 #include "identity/device_info.h"
 #include "identity/health_check.h"
+#include "info/current_info.h"
 #include "info/device_log.h"
 #include "kivara/kivara.h"
 #include "search/search_service.h"
@@ -58,6 +59,7 @@ class DeviceSession {
   RecControl& rec() { return rec_; }
   DeviceLog& log() { return log_; }
   SearchService& search() { return search_; }
+  CurrentInfo& current_info() { return current_info_; }
   AsyncOperations& async_operations() { return async_; }
   CameraSetup& camera_setup() { return camera_setup_; }
   CameraOperations& camera_operations() { return camera_operations_; }
@@ -89,6 +91,7 @@ class DeviceSession {
   DeviceLog log_;
   ContinuousControl continuous_control_;
   SearchService search_;
+  CurrentInfo current_info_;
 };
 
 }  // namespace tarn

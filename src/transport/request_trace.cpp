@@ -4,14 +4,14 @@
 #include <cctype>
 
 namespace tarn {
-namespace {
-
 bool IsSecretName(std::string_view name) {
   std::string upper(name);
   std::transform(upper.begin(), upper.end(), upper.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return upper.find("PASS") != std::string::npos || upper.find("PWD") != std::string::npos;
 }
+
+namespace {
 
 const char* FailureText(HttpFailure failure) {
   switch (failure) {

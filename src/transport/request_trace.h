@@ -10,6 +10,10 @@
 
 namespace tarn {
 
+// True for a name that holds "PASS" or "PWD" (any case): its value is a
+// secret and is never traced.
+bool IsSecretName(std::string_view name);
+
 // The target with the value of every query parameter whose name holds
 // "PASS" or "PWD" (any case) replaced by "***".
 std::string RedactTarget(std::string_view target);
