@@ -18,6 +18,9 @@ void AddDemoCommand(CLI::App& app, int* status);
 // Camera positioning and settings (camera_setup_commands.cpp).
 void AddPositionCommand(CLI::App& app, int* status);
 void AddAuxCommand(CLI::App& app, int* status);
+// Logs and current information (info_commands.cpp).
+void AddLogsCommand(CLI::App& app, int* status);
+void AddGetCommand(CLI::App& app, int* status);
 void AddCenterCommand(CLI::App& app, int* status);
 // time, tz, led, multicast, user and aspect (settings_commands.cpp).
 void AddSettingsCommands(CLI::App& app, int* status);

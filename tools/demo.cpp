@@ -11,6 +11,7 @@
 #include "tools/commands.h"
 #include "tools/completion_log.h"
 #include "tools/demo_camera_setup.h"
+#include "tools/demo_info.h"
 #include "tools/demo_ptz.h"
 #include "tools/demo_script.h"
 #include "tools/demo_search.h"
@@ -73,6 +74,7 @@ class Demo {
         DemoCameraSetup(script_, camera_, *camera_sim_, recorder_, *recorder_sim_);
         DemoPtz(script_, camera_, *camera_sim_, recorder_, *recorder_sim_);
         DemoSearch(script_, recorder_, *recorder_sim_);
+        DemoInfoQueries(script_, camera_, *camera_sim_, recorder_, *recorder_sim_);
         LogoutBoth();
       }
     }
@@ -313,6 +315,10 @@ class Demo {
     script_.Say("After logout the operations are refused:");
     long status = 0;
     script_.ExpectError(recorder_, "recorder.GetAlarmStatus(&status)", recorder_.GetAlarmStatus(&status), 601);
+    script_.Say("and the current information is gone:");
+    char value[64] = {};
+    script_.ExpectError(recorder_, "recorder.GetInfoString(\"MAC\", value, 64)",
+                        recorder_.GetInfoString("MAC", value, sizeof value), 643);
   }
 
   static std::string Uid(CKivara& device) {

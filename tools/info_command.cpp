@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tools/commands.h"
+#include "tools/current_info_view.h"
 #include "tools/device_connection.h"
 #include "tools/device_summary.h"
 #include "tools/failure.h"
@@ -14,15 +15,17 @@
 namespace tarn::tool {
 namespace {
 
-int RunInfo(const ConnectionOptions& options) {
+int RunInfo(const ConnectionOptions& options, bool all) {
   NetworkParams params;
   if (const std::string problem = params.Resolve(options); !problem.empty()) return UsageError(problem);
   DeviceConnection connection;
   if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
 
   DeviceSummary summary;
+  InfoEntries current;
   std::string failed_call;
-  if (!ReadDeviceSummary(connection.device(), &summary, &failed_call)) {
+  if (!ReadDeviceSummary(connection.device(), &summary, &failed_call) ||
+      (all && !ReadAllInfo(connection.device(), &current, &failed_call))) {
     ReportFailure(connection.device(), failed_call, std::cerr);
     connection.Close(std::cerr);
     return kExitDeviceError;
@@ -31,7 +34,13 @@ int RunInfo(const ConnectionOptions& options) {
 
   std::ostringstream text;
   PrintSummary(summary, text);
-  PrintResult(SummaryJson(summary), text.str());
+  Json json = SummaryJson(summary);
+  if (all) {
+    text << "current information:\n";
+    PrintInfo(current, text);
+    json["current"] = InfoJson(current);
+  }
+  PrintResult(json, text.str());
   return kExitOk;
 }
 
@@ -39,9 +48,11 @@ int RunInfo(const ConnectionOptions& options) {
 
 void AddInfoCommand(CLI::App& app, int* status) {
   auto options = std::make_shared<ConnectionOptions>();
+  auto all = std::make_shared<bool>(false);
   CLI::App* info = app.add_subcommand("info", "Log in, show the device information and its cameras, log out");
   AddConnectionOptions(*info, *options);
-  info->callback([options, status] { *status = RunInfo(*options); });
+  info->add_flag("--all", *all, "Also read and show every key of the device's current information");
+  info->callback([options, all, status] { *status = RunInfo(*options, *all); });
 }
 
 }  // namespace tarn::tool

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   AddRecCommand(app, &status);
   AddPositionCommand(app, &status);
   AddAuxCommand(app, &status);
+  AddLogsCommand(app, &status);
+  AddGetCommand(app, &status);
   AddCenterCommand(app, &status);
   AddPtzCommands(app, &status);
   AddSettingsCommands(app, &status);

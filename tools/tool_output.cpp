@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstring>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "kivara/kivara.h"
 #include "tools/device_text.h"
@@ -24,9 +26,33 @@ void PrintTrace(const char* text, void*) {
   std::cerr << "kivara: trace: " + Printable(line) + "\n" << std::flush;
 }
 
+struct TraceCollector {
+  std::thread::id thread = std::this_thread::get_id();
+  std::mutex mu;
+  std::vector<std::string> texts;
+};
+
+void CollectAndPrintTrace(const char* text, void* context) {
+  auto* collector = static_cast<TraceCollector*>(context);
+  if (std::this_thread::get_id() == collector->thread) {
+    std::lock_guard<std::mutex> lock(collector->mu);
+    collector->texts.emplace_back(text);
+  }
+  if (g_options.verbose > 0) PrintTrace(text, nullptr);
+}
+
 }  // namespace
 
 const ToolOptions& Options() { return g_options; }
+
+std::vector<std::string> CollectTrace(const std::function<void()>& action) {
+  TraceCollector collector;
+  CKivara::SetTraceSink(CollectAndPrintTrace, &collector);
+  action();
+  CKivara::SetTraceSink(g_options.verbose > 0 ? PrintTrace : nullptr, nullptr);
+  std::lock_guard<std::mutex> lock(collector.mu);
+  return std::move(collector.texts);
+}
 
 void AddToolOptions(CLI::App& app) {
   app.set_version_flag("--version",

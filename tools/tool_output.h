@@ -5,9 +5,11 @@
 #ifndef TARN_TOOLS_TOOL_OUTPUT_H_
 #define TARN_TOOLS_TOOL_OUTPUT_H_
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/json.h"
 
@@ -48,6 +50,10 @@ int ToolError(std::string_view text);
 // The result of a command: under --json the value as one line, else text
 // as it stands.
 void PrintResult(const Json& value, std::string_view text);
+
+// Runs action and returns the library's trace texts written on this thread
+// meanwhile; -v shows the traces as it always does.
+std::vector<std::string> CollectTrace(const std::function<void()>& action);
 
 }  // namespace tarn::tool
 
