@@ -27,6 +27,7 @@ foreach(path usr/include/kivara/kivara.h usr/include/kivara/version.h usr/lib/li
     usr/lib/libtarnlib.so usr/lib/pkgconfig/tarnlib.pc usr/lib/cmake/tarnlib/tarnlibConfig.cmake
     usr/lib/cmake/tarnlib/tarnlibTargets.cmake usr/bin/kivara usr/bin/kivara-sim
     usr/share/doc/tarnlib/copyright usr/share/doc/tarnlib/README.md usr/share/doc/tarnlib/CHANGELOG.md
+    usr/share/man/man1/kivara.1 usr/share/bash-completion/completions/kivara
     ${EXTRA_PATHS})
   if(NOT listing MATCHES " \\./${path}( |\n)")
     message(FATAL_ERROR "${path} is not in the package:\n${listing}")

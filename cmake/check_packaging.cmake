@@ -69,6 +69,11 @@ endif()
 
 # The installed tool finds the installed library by itself.
 if(EXISTS ${prefix}/bin/kivara)
+  foreach(page share/man/man1/kivara.1 share/bash-completion/completions/kivara)
+    if(NOT EXISTS ${prefix}/${page})
+      message(FATAL_ERROR "${page} is not installed")
+    endif()
+  endforeach()
   run(env -u LD_LIBRARY_PATH ${prefix}/bin/kivara --version)
   if(NOT run_out STREQUAL "kivara ${VERSION} (library ${VERSION})\n")
     message(FATAL_ERROR "kivara --version said: ${run_out}")

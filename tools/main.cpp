@@ -5,6 +5,7 @@
 
 #include "tools/commands.h"
 #include "tools/failure.h"
+#include "tools/reference_pages.h"
 #include "tools/tool_output.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   AddSettingsCommands(app, &status);
   AddSearchCommand(app, &status);
   AddDemoCommand(app, &status);
+  AddReferenceCommands(app, &status);  // last: it describes the others
   try {
     app.parse(argc, argv);
   } catch (const CLI::ExtrasError&) {

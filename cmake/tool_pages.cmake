@@ -1,0 +1,11 @@
+# Writes kivara's manual page and bash completion with the tool itself.
+foreach(page manpage:kivara.1 completion:kivara.bash)
+  string(REPLACE ":" ";" page ${page})
+  list(GET page 0 command)
+  list(GET page 1 file)
+  execute_process(COMMAND ${KIVARA} ${command} OUTPUT_FILE ${OUT_DIR}/${file}.tmp RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "kivara ${command} failed (${rc})")
+  endif()
+  file(RENAME ${OUT_DIR}/${file}.tmp ${OUT_DIR}/${file})
+endforeach()
