@@ -49,18 +49,24 @@ int32_t OperationStatusRelay::Status(int32_t channel) const {
 void OperationStatusRelay::Run() {
   Trace("OpeStatusListenerThread_START");
   for (;;) {
-    // While not logged in the queued pairs wait; the thread sleeps until the
-    // session logs in again or is stopped.
+    // While not logged in, or before the login has turned notifications on,
+    // the queued pairs wait: a pair is taken from the queue only when it can
+    // be delivered. The thread sleeps until that holds or it is stopped.
     if (core_.State() != kLoggedIn) {
       if (WaitAny({&stop_, &core_.LoggedInEvent()}, -1) == 0) break;
       continue;
     }
+    if (!core_.Notifying()) {
+      if (WaitAny({&stop_, &core_.NotifyingEvent()}, -1) == 0) break;
+      continue;
+    }
     if (WaitAny({&stop_, &queue_.event()}, -1) == 0) break;
-    if (core_.State() != kLoggedIn) continue;
+    if (core_.State() != kLoggedIn || !core_.Notifying()) continue;
     int32_t channel = 0;
     int32_t status = 0;
     if (!queue_.Pop(&channel, &status)) continue;
-    // A pair that cannot be delivered is dropped.
+    // A pair that cannot be delivered (no listener, or the login ended
+    // meanwhile) is dropped.
     try {
       core_.listeners().operation_status.CallIf([this] { return core_.Notifying(); },
                                                 [&](IKivaraListener* l) { l->OnOperationStatus(channel, status); });

@@ -70,20 +70,23 @@ long SessionCore::Fail(int32_t code) {
 }
 
 void SessionCore::SetNotifying(bool on) {
+  std::lock_guard<std::mutex> lock(notify_mu_);
+  const uint64_t v = notify_.load(std::memory_order_relaxed);
   if (!on) {
-    notify_.fetch_and(~uint64_t{1}, std::memory_order_acq_rel);
+    notify_.store(v & ~uint64_t{1}, std::memory_order_release);
+    notifying_.Reset();
     return;
   }
-  uint64_t v = notify_.load(std::memory_order_acquire);
-  while (!notify_.compare_exchange_weak(v, (((v >> 1) + 1) << 1) | 1u, std::memory_order_acq_rel)) {
-  }
+  notify_.store((((v >> 1) + 1) << 1) | 1u, std::memory_order_release);
+  notifying_.Set();
 }
 
 void SessionCore::LowerNotifying(uint64_t epoch) {
-  uint64_t v = notify_.load(std::memory_order_acquire);
-  while ((v >> 1) == epoch && (v & 1u) != 0 &&
-         !notify_.compare_exchange_weak(v, v & ~uint64_t{1}, std::memory_order_acq_rel)) {
-  }
+  std::lock_guard<std::mutex> lock(notify_mu_);
+  const uint64_t v = notify_.load(std::memory_order_relaxed);
+  if ((v >> 1) != epoch || (v & 1u) == 0) return;
+  notify_.store(v & ~uint64_t{1}, std::memory_order_release);
+  notifying_.Reset();
 }
 
 void SessionCore::Notify(int32_t code) {

@@ -52,6 +52,9 @@ class SessionCore {
   // Signalled while the state is 2 (logged in).
   Event& LoggedInEvent() { return logged_in_; }
   bool Notifying() const { return (notify_.load(std::memory_order_acquire) & 1u) != 0; }
+  // Signalled while the notification flag is raised; set and reset together
+  // with the flag.
+  Event& NotifyingEvent() { return notifying_; }
   // Raising the flag starts a new notification epoch (one per login).
   void SetNotifying(bool on);
   // The epoch of the flag's latest raising.
@@ -103,7 +106,11 @@ class SessionCore {
 
   std::atomic<int32_t> state_{kNoParameters};
   Event logged_in_;
+  // Written only under notify_mu_, so that the flag and notifying_ change as
+  // one step; read without it.
+  std::mutex notify_mu_;
   std::atomic<uint64_t> notify_{0};  // epoch << 1 | flag
+  Event notifying_;
 
   mutable std::mutex identity_mu_;
   char uid_[kUidCapacity] = {};

@@ -55,6 +55,38 @@ TEST(OperationStatusTest, QueuedWhileLoggedOutAndDeliveredAfterLogin) {
   session.core().SetState(kParametersSet);
 }
 
+// A login sets the state before it turns notifications on; pairs queued
+// while logged out must wait for the flag, not be taken and dropped in
+// between.
+TEST(OperationStatusTest, QueuedPairsWaitForNotificationsAfterTheStateChange) {
+  DeviceSession session;
+  RecordingListener listener;
+  session.SetOnOperationStatusListener(&listener);
+  session.ReportOperationStatus(1, 9);
+  session.ReportOperationStatus(2, 10);
+  session.core().SetState(kLoggedIn);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_TRUE(listener.Calls().empty());
+  session.core().SetNotifying(true);
+  ASSERT_TRUE(listener.WaitFor("operation", 2, 2000));
+  auto calls = listener.CallsOf("operation");
+  EXPECT_EQ(calls[0].a, 1);
+  EXPECT_EQ(calls[0].b, 9);
+  EXPECT_EQ(calls[1].a, 2);
+  EXPECT_EQ(calls[1].b, 10);
+
+  // Notifications turned off while logged in (a logout under way): a new
+  // pair waits again and is delivered once they are back on.
+  session.core().SetNotifying(false);
+  session.ReportOperationStatus(3, 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(listener.CallsOf("operation").size(), 2u);
+  session.core().SetNotifying(true);
+  ASSERT_TRUE(listener.WaitFor("operation", 3, 2000));
+  EXPECT_EQ(listener.CallsOf("operation")[2].a, 3);
+  session.core().SetState(kParametersSet);
+}
+
 TEST(OperationStatusTest, ChangesWithoutAListenerAreDroppedNotReplayed) {
   DeviceSession session;
   LogInWithoutDevice(session);
