@@ -1,5 +1,6 @@
-// Moves a camera to an absolute position, reads the position back, and
-// switches its auxiliary output on and off.
+// Moves a camera to an absolute position, reads the position back, stores
+// it as preset 1 and recalls it, and switches the auxiliary output on and
+// off.
 //
 //   KIVARA_PASSWORD=... kivara-camera-position HOST PORT PAN TILT ZOOM FOCUS [USER]
 #include <kivara/kivara.h>
@@ -50,6 +51,19 @@ int main(int argc, char** argv) {
       Check(camera, camera.GetCamPosition(&position), "GetCamPosition")) {
     std::printf("position: pan %ld, tilt %ld, zoom %ld, focus %ld\n", position.lPan, position.lTilt, position.lZoom,
                 position.lFocus);
+  } else {
+    ok = false;
+  }
+
+  // Presets are camera operations; without the async flag they run here.
+  constexpr long kStorePreset = 4, kGoToPreset = 5, kPreset = 1;
+  if (Check(camera, camera.CamOperation(KivaraCamOpeInfo{1, kStorePreset, kPreset}, 0, nullptr), "CamOperation")) {
+    std::printf("preset %ld stored\n", kPreset);
+  } else {
+    ok = false;
+  }
+  if (Check(camera, camera.CamOperation(KivaraCamOpeInfo{1, kGoToPreset, kPreset}, 0, nullptr), "CamOperation")) {
+    std::printf("went to preset %ld\n", kPreset);
   } else {
     ok = false;
   }

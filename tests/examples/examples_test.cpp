@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -114,6 +115,8 @@ TEST_F(ExamplesTest, CameraMovesWithinItsLimitsAndSwitchesTheOutput) {
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out,
             "position: pan 3500, tilt -120, zoom 220, focus 2000\n"
+            "preset 1 stored\n"
+            "went to preset 1\n"
             "auxiliary output 0: on\n"
             "auxiliary output 0: off\n");
 
@@ -121,6 +124,26 @@ TEST_F(ExamplesTest, CameraMovesWithinItsLimitsAndSwitchesTheOutput) {
       Run("camera/kivara-camera-position", {"127.0.0.1", camera_port_, "3600", "0", "10", "14"});
   EXPECT_EQ(refused.exit_status, 1);
   EXPECT_EQ(refused.err.substr(0, 23), "SetCamPosition failed: ") << refused.err;
+}
+
+TEST_F(ExamplesTest, SearchPrintsTheRecordersEvents) {
+  const ChildResult run = Run("search/kivara-search-events", {"127.0.0.1", recorder_port_});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::size_t first_line = run.out.find('\n');
+  ASSERT_NE(first_line, std::string::npos) << run.out;
+  const long count = std::atol(run.out.c_str());
+  EXPECT_GT(count, 0) << run.out;
+  EXPECT_EQ(run.out.substr(0, first_line), std::to_string(count) + " results");
+  // One line per result after the count.
+  long lines = 0;
+  for (char c : run.out) lines += c == '\n';
+  EXPECT_EQ(lines, count + 1) << run.out;
+
+  // An end before the start is refused by the library, after the login.
+  const ChildResult refused =
+      Run("search/kivara-search-events", {"127.0.0.1", recorder_port_, "2026/02/01 00:00:00", "2026/01/01 00:00:00"});
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.err.substr(0, 26), "SearchOperationEx failed: ") << refused.err;
 }
 
 }  // namespace
