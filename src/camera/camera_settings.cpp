@@ -5,6 +5,7 @@
 #include "camera/camera_clock.h"
 #include "camera/camera_setup.h"
 #include "core/device_request.h"
+#include "platform/http_url.h"
 #include "search/date_time_check.h"
 
 namespace tarn {
@@ -25,23 +26,6 @@ constexpr std::size_t kMaxUserName = 64;
 constexpr long kMaxLedMode = 13;
 
 bool IsCameraOrEncoder(int32_t device_type) { return device_type == kCamera || device_type == kEncoder; }
-
-// Every byte but an ASCII letter or digit as "%" and two hexadecimal digits.
-std::string PercentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -106,7 +90,7 @@ long CameraSetup::SetPersonalID(const char* name) {
       name == nullptr ? std::string_view() : std::string_view(name, strnlen(name, kMaxUserName + 1));
   if (text.size() > kMaxUserName) return core_.Fail(Lead::k2, Stage::k1, fn, ArgDetail(1));
 
-  const std::string path = Format(kSelectUserUrl, PercentEncode(text).c_str(), TempValue());
+  const std::string path = Format(kSelectUserUrl, EscapeQueryValue(text).c_str(), TempValue());
   CameraExchange exchange(core_, running_, fn);
   int32_t code = exchange.Open(NoChannel(fn));
   if (code == 0) code = exchange.Get(path);

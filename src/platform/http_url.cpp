@@ -1,6 +1,10 @@
 #include "platform/http_url.h"
 
+#include <curl/curl.h>
+
+#include <climits>
 #include <cstring>
+#include <new>
 
 namespace tarn {
 
@@ -71,6 +75,17 @@ bool FormatHttpUrl(const std::string& host, int port, const std::string& target,
 
 bool FormatProxyAddress(const std::string& host, int port, std::string* out) {
   return FormatAuthority(host, port, out);
+}
+
+std::string EscapeQueryValue(std::string_view value) {
+  if (value.empty()) return {};
+  if (value.size() > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
+  // The handle argument is not used by this call.
+  char* escaped = curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
+  if (escaped == nullptr) throw std::bad_alloc();
+  std::string out(escaped);
+  curl_free(escaped);
+  return out;
 }
 
 }  // namespace tarn

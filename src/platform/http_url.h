@@ -5,6 +5,7 @@
 #define TARN_PLATFORM_HTTP_URL_H_
 
 #include <string>
+#include <string_view>
 
 namespace tarn {
 
@@ -17,6 +18,12 @@ bool FormatUrlHost(const std::string& host, std::string* out);
 // "\"#<>\\^`{|}" percent-encoded; an existing "%xx" is left alone. A target
 // that does not begin with "/" gets one.
 std::string SanitizeTarget(const std::string& target);
+
+// A query value with every byte but the unreserved ones (letters, digits
+// and "-._~") percent-encoded, by the HTTP library, so that no text can
+// change the query it goes into. Throws std::bad_alloc when the library
+// has no memory for it.
+std::string EscapeQueryValue(std::string_view value);
 
 // "http://host:port/target". False when the host is unusable or the port is
 // outside 1 to 65535.

@@ -2,6 +2,7 @@
 
 #include "core/device_request.h"
 #include "core/device_type.h"
+#include "platform/http_url.h"
 
 namespace tarn {
 namespace {
@@ -84,22 +85,7 @@ std::string WireTime(std::string_view t) {
   return out;
 }
 
-std::string EncodeQueryValue(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : value) {
-    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
-                       c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
+std::string EncodeQueryValue(std::string_view value) { return EscapeQueryValue(value); }
 
 std::string EventStartPath(int32_t device_type, const EventConditions& c, const std::string& uid, long temp) {
   const std::string start = WireTime(c.start_time);
