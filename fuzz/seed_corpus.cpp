@@ -108,6 +108,15 @@ void Recorders(Corpus& corpus) {
       // Channel entries with a camera connected, one unreachable, one removed.
       model.DisconnectCamera(2);
       model.RemoveCamera(3);
+      // The port-forwarding page with forwarding on and off, read for a
+      // forwarded channel, one that is not and one beyond the device.
+      const std::string forwarding = "/cgi-bin/nwportforward.cgi?UID=" + uid + "&HTML=sdk_portforwarding.html&TEMP=1";
+      model.SetForwardedPort(1, 8081);
+      for (bool on : {true, false}) {
+        model.SetPortForwarding(on);
+        const std::string page = Get(model, forwarding);
+        for (char channel : {1, 2, 65}) corpus["port_forward_answer"].push_back(std::string(1, channel) + page);
+      }
       const std::string hdrinfo = Get(model, "/cgi-bin/hdrinfo.cgi?TEMP=1");
       for (const char* page : {"netinfo.html", "nwinfodetail.html"}) {
         const std::string net = Get(model, "/cgi-bin/netinfo.cgi?UID=" + uid + "&HTML=" + page + "&TEMP=1");

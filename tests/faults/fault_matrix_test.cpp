@@ -39,9 +39,10 @@ struct Operation {
   long device_type;
   const char* model;
   Kind kind;
-  const char* path;            // where the fault goes
-  const char* html = nullptr;  // the HTML= page of the path, or null for every request
-  Fn fn;                       // the function id of transport failures
+  const char* path;                 // where the fault goes
+  const char* html = nullptr;       // the HTML= page of the path, or null for every request
+  const char* query_has = nullptr;  // only requests whose query holds this text
+  Fn fn;                            // the function id of transport failures
   // Runs the member; writes what the caller sees besides the result into
   // *seen.
   std::function<long(Session&, std::string* seen)> call = {};
@@ -55,6 +56,8 @@ struct Operation {
   uint32_t not_found_detail = 706;  // the detail of a 404 answer
   // Whether the reader looks past a NUL byte (most end the answer there).
   bool reads_past_nul = false;
+  // Waits of the operation itself, on top of the exchanges' budget.
+  long own_wait_ms = 0;
 };
 
 class CountingCallback : public IAppDeviceCB {
@@ -96,6 +99,18 @@ std::string CamInfoSeen(Session& s, long* rc) {
   KivaraConnectedCamInfo records[2] = {};
   *rc = s.kivara.GetConnectedCamInfo("11", records);
   return std::to_string(records[0].lStatus) + std::to_string(records[1].lStatus);
+}
+
+long SearchCall(Session& s, std::string* seen) {
+  KivaraSearchCtlInfo info{};
+  info.pszCamera = "1";
+  info.pszStartTime = "2009/03/15 08:05:59";
+  info.pszEndTime = "2009/03/16 00:00:00";
+  info.lManual = 1;
+  CKivaraSearchResult results;
+  long rc = s.kivara.SearchOperation(info, 0, nullptr, &results);
+  *seen = std::to_string(results.GetListCount());
+  return rc;
 }
 
 long TimeZoneCall(Session& s, std::string* seen) {
@@ -487,6 +502,32 @@ const std::vector<Operation>& Operations() {
        .failed_seen = "-7/-7",
        .unreadable = Code(1, 2, Fn::kGetDevTimeZone, 709),
        .reads_past_nul = true},
+      // A search waits one poll step (3 s) before it asks for the state.
+      {.name = "SearchStart",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/search.cgi",
+       .query_has = "KIND=EVENT",
+       .fn = Fn::kSearchOperation,
+       .call = SearchCall,
+       .good_seen = "1",
+       .failed_seen = "0",
+       .unreadable_seen = "1",
+       .own_wait_ms = 3000},
+      {.name = "SearchResultPage",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/list.cgi",
+       .html = "sdk_searchrslt.html",
+       .fn = Fn::kSearchOperation,
+       .call = SearchCall,
+       .good_seen = "1",
+       .failed_seen = "0",
+       .unreadable = Code(2, 2, Fn::kSearchOperation, 709),
+       .reads_past_nul = true,
+       .own_wait_ms = 3000},
   };
   return ops;
 }
@@ -590,11 +631,11 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   s.rig.ClearRequests();
   const std::size_t accepted_before = s.rig.GateAccepted();
 
-  s.rig.Break(fault, op.path, op.html);
+  s.rig.Break(fault, op.path, op.html, op.query_has);
   const auto start = Clock::now();
   std::string seen;
   long rc = 0;
-  long limit_ms = kBudgetMs + kSlackMs;
+  long limit_ms = kBudgetMs + kSlackMs + op.own_wait_ms;
   switch (op.kind) {
     case Kind::kLogin:
     case Kind::kSync:

@@ -193,6 +193,12 @@ FaultRig::FaultRig(long device_type, const char* model) : device_type_(device_ty
     good_[Key("/cgi-bin/status.cgi", "as_status.html")] = AsStatusPage(recording);
     good_[Key("/cgi-bin/hdrinfo.cgi", "")] = HeaderInfo(16);
     good_[Key("/cgi-bin/netinfo.cgi", "netinfo.html")] = "<TD>\"192.0.2.1\"</TD><TD>\"192.0.2.2\"</TD>\r\n";
+    // A search that has finished at its first poll, with one item.
+    good_[Key("/cgi-bin/search.cgi", "")] = ok;
+    good_[Key("/cgi-bin/search.cgi", "sdk_searchstat.html")] = "STATUS:0\r\n";
+    good_[Key("/cgi-bin/list.cgi", "sdk_searchstat.html")] = "STATUS:0\r\n";
+    good_[Key("/cgi-bin/list.cgi", "sdk_searchrslt.html")] =
+        "<HTML>\r\nMAX_ITEM_NO:1\r\nITEM_DATA=1,090315080559,1,MANUAL,0,0,4\r\n</HTML>\r\n";
     good_[Key("/cgi-bin/as_getinfo.cgi", "")] = SimulatedPage(device_type, model, "/cgi-bin/as_getinfo.cgi?FILE=1");
     good_[Key("/cgi-bin/loglist.cgi", "sdk_accesslog.html")] =
         "<HTML>\r\n<BODY>\r\n_LOG_NO:2\r\n"
@@ -221,7 +227,10 @@ void FaultRig::Serve(const std::string& path) {
     if (good_.count(key) == 0) key = Key(path, "");
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (!faulted_key_.empty() && (faulted_key_ == key || faulted_key_ == path)) return fault_answer_;
+      if (!faulted_key_.empty() && (faulted_key_ == key || faulted_key_ == path) &&
+          request.query.find(faulted_query_) != std::string::npos) {
+        return fault_answer_;
+      }
     }
     auto it = good_.find(key);
     sim::ScriptedAnswer answer;
@@ -243,7 +252,7 @@ KivaraNetworkParam FaultRig::Params() const {
   return p;
 }
 
-void FaultRig::Break(DeviceFault fault, const std::string& path, const char* html) {
+void FaultRig::Break(DeviceFault fault, const std::string& path, const char* html, const char* query_has) {
   if (fault == DeviceFault::kRefused) {
     gate_.SetMode(sim::TcpGate::Mode::kRefuse);
     return;
@@ -264,6 +273,7 @@ void FaultRig::Break(DeviceFault fault, const std::string& path, const char* htm
   }
   std::lock_guard<std::mutex> lock(mu_);
   faulted_key_ = key;
+  faulted_query_ = query_has == nullptr ? "" : query_has;
   fault_answer_ = answer;
 }
 
@@ -279,6 +289,8 @@ bool FaultRig::IsFaulted(const std::string& target) const {
   const std::size_t q = target.find('?');
   const std::string path = target.substr(0, q);
   const std::size_t hash = faulted_key_.find('#');
+  if (q != std::string::npos && target.find(faulted_query_, q) == std::string::npos) return false;
+  if (q == std::string::npos && !faulted_query_.empty()) return false;
   if (hash == std::string::npos) return path == faulted_key_;
   const std::string html = "HTML=" + faulted_key_.substr(hash + 1);
   return path == faulted_key_.substr(0, hash) && q != std::string::npos && target.find(html, q) != std::string::npos;

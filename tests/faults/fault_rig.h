@@ -65,7 +65,8 @@ class FaultRig {
   // Puts the fault on every request of path (and, when html is given, only
   // on those whose HTML= value it is). Refused and reset concern the whole
   // device.
-  void Break(DeviceFault fault, const std::string& path, const char* html);
+  // With query_has, only requests whose query holds that text.
+  void Break(DeviceFault fault, const std::string& path, const char* html, const char* query_has = nullptr);
   // Every page answers correctly again.
   void Heal();
 
@@ -87,7 +88,8 @@ class FaultRig {
   long device_type_;
   std::map<std::string, std::string> good_;  // fixed after construction
   mutable std::mutex mu_;
-  std::string faulted_key_;  // empty: none
+  std::string faulted_key_;    // empty: none
+  std::string faulted_query_;  // empty: any query
   sim::ScriptedAnswer fault_answer_;
   sim::ScriptedDevice device_;
   sim::TcpGate gate_;
