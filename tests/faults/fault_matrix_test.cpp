@@ -30,6 +30,7 @@ enum class Kind {
   kAsync,       // accepted at once; completion and the error listener tell the rest
   kLogout,      // ends the session whatever the device answers
   kBackground,  // the status thread's poll; only the error listener tells
+  kHealth,      // the health check's poll; only the error listener tells
 };
 
 struct Session;
@@ -58,11 +59,16 @@ struct Operation {
   bool reads_past_nul = false;
   // Waits of the operation itself, on top of the exchanges' budget.
   long own_wait_ms = 0;
+  int transport_stage = 2;  // the stage digit of transport failures
 };
 
 class CountingCallback : public IAppDeviceCB {
  public:
   long OnAlarmOperation() override { return ++calls; }
+  long OnSearch(long count) override {
+    last_channel = count;
+    return ++calls;
+  }
   long OnCamOperation(long channel) override {
     last_channel = channel;
     return ++calls;
@@ -81,6 +87,7 @@ struct Session {
   RecordingListener errors;
   RecordingListener alarms;
   CountingCallback callback;
+  CKivaraSearchResult search_results;
   CKivara kivara;  // destroyed first: nothing of the session outlives the rig
 };
 
@@ -111,6 +118,15 @@ long SearchCall(Session& s, std::string* seen) {
   long rc = s.kivara.SearchOperation(info, 0, nullptr, &results);
   *seen = std::to_string(results.GetListCount());
   return rc;
+}
+
+long SearchAsyncCall(Session& s, std::string*) {
+  KivaraSearchCtlInfo info{};
+  info.pszCamera = "1";
+  info.pszStartTime = "2009/03/15 08:05:59";
+  info.pszEndTime = "2009/03/16 00:00:00";
+  info.lManual = 1;
+  return s.kivara.SearchOperation(info, 1, &s.callback, &s.search_results);
 }
 
 long TimeZoneCall(Session& s, std::string* seen) {
@@ -502,6 +518,27 @@ const std::vector<Operation>& Operations() {
        .failed_seen = "-7/-7",
        .unreadable = Code(1, 2, Fn::kGetDevTimeZone, 709),
        .reads_past_nul = true},
+      {.name = "SearchResultPageAsync",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kAsync,
+       .path = "/cgi-bin/list.cgi",
+       .html = "sdk_searchrslt.html",
+       .fn = Fn::kSearchOperation,
+       .call = SearchAsyncCall,
+       .unreadable = Code(2, 2, Fn::kSearchOperation, 709),
+       .reads_past_nul = true,
+       .own_wait_ms = 3000},
+      // The health check polls every 3 s and reports each failed poll.
+      {.name = "HealthCheck",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kHealth,
+       .path = "/cgi-bin/status.cgi",
+       .html = "sdk_status.html",
+       .fn = Fn::kHealthCheck,
+       .unreadable = 0,
+       .transport_stage = 1},
       // A search waits one poll step (3 s) before it asks for the state.
       {.name = "SearchStart",
        .device_type = 1,
@@ -598,8 +635,9 @@ long ElapsedMs(Clock::time_point since) {
 // Time for everything around the faulted exchanges: the other requests of
 // the operation, thread starts, a loaded machine, sanitizers.
 constexpr long kSlackMs = 1500;
-// The status thread's poll interval.
+// The status thread's and the health check's poll intervals.
 constexpr long kPollMs = 1000;
+constexpr long kHealthPollMs = 3000;
 constexpr long kBudgetMs = kAttempts * kTimeoutSeconds * 1000 + (kAttempts - 1) * kRetryPauseSeconds * 1000;
 
 using MatrixCase = std::tuple<std::size_t, DeviceFault>;
@@ -615,14 +653,16 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   if (expect == Expect::kTransport && detail == 706) detail = op.not_found_detail;
   // The error number expected, 0 for success.
   int32_t expected = 0;
-  if (expect == Expect::kTransport) expected = Code(op.fn, detail);
+  if (expect == Expect::kTransport) expected = Code(2, op.transport_stage, op.fn, detail);
   if (expect == Expect::kUnreadable) expected = op.unreadable;
   // A session ends however the device answers its logout.
   if (op.kind == Kind::kLogout) expected = 0;
 
   Session s(op.device_type, op.model);
   ASSERT_TRUE(s.rig.ok());
-  ASSERT_EQ(s.kivara.SetParameter(s.rig.Params()), 0);
+  KivaraNetworkParam params = s.rig.Params();
+  params.lHealthCheck = op.kind == Kind::kHealth ? 1 : 0;
+  ASSERT_EQ(s.kivara.SetParameter(params), 0);
   if (op.kind != Kind::kLogin) {
     ASSERT_EQ(s.kivara.Login(), 0) << LastErrorOf(s.kivara).text;
   }
@@ -647,6 +687,15 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
       EXPECT_EQ(rc, 0) << "an asynchronous call is accepted before its request";
       EXPECT_TRUE(WaitUntil([&] { return s.callback.calls.load() >= 1; }, limit_ms)) << "no completion";
       break;
+    case Kind::kHealth:
+      limit_ms += kHealthPollMs;
+      if (expected != 0) {
+        EXPECT_TRUE(s.errors.WaitFor("error", 1, limit_ms)) << "no error reported";
+      } else {
+        // Two polls that report nothing.
+        EXPECT_TRUE(s.rig.WaitForTargets(op.path, 2, 2 * kHealthPollMs + kSlackMs));
+      }
+      break;
     case Kind::kBackground:
       // The status thread polls once an alarm listener is set.
       limit_ms += kPollMs;
@@ -667,7 +716,7 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
 
   // What the application sees.
   const std::vector<RecordingListener::Call> errors = s.errors.CallsOf("error");
-  if (op.kind == Kind::kAsync || op.kind == Kind::kBackground) {
+  if (op.kind == Kind::kAsync || op.kind == Kind::kBackground || op.kind == Kind::kHealth) {
     // Background failures reach the error listener only.
     EXPECT_EQ(LastErrorOf(s.kivara).code, 0);
     if (expected != 0) {
@@ -713,7 +762,11 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   } else {
     std::string all;
     for (const std::string& t : targets) all += "\n  " + t;
-    EXPECT_EQ(faulted, expect == Expect::kTransport ? static_cast<std::size_t>(kAttempts) : 1u) << all;
+    if (op.kind == Kind::kHealth && expect != Expect::kTransport) {
+      EXPECT_GE(faulted, 2u) << all;  // every poll asks again
+    } else {
+      EXPECT_EQ(faulted, expect == Expect::kTransport ? static_cast<std::size_t>(kAttempts) : 1u) << all;
+    }
     if (expect == Expect::kTransport && expected != 0) {
       EXPECT_EQ(last_faulted, targets.size()) << "a request after the failed exchange";
     }
@@ -738,6 +791,11 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
     case Kind::kAsync:
       EXPECT_EQ(op.call(s, &seen), 0);
       EXPECT_TRUE(WaitUntil([&] { return s.callback.calls.load() >= 2; }, limit_ms));
+      break;
+    case Kind::kHealth:
+      s.errors.Clear();
+      EXPECT_EQ(s.kivara.Logout(), 0);
+      EXPECT_EQ(s.kivara.Login(), 0) << LastErrorOf(s.kivara).text;
       break;
     case Kind::kBackground:
       // A failed poll silences the thread until the next login.

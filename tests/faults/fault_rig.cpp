@@ -1,6 +1,8 @@
 #include "faults/fault_rig.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "sim/basic_auth.h"
 #include "sim/device_model.h"
@@ -281,6 +283,16 @@ void FaultRig::Heal() {
   gate_.SetMode(sim::TcpGate::Mode::kPass);
   std::lock_guard<std::mutex> lock(mu_);
   faulted_key_.clear();
+}
+
+bool FaultRig::WaitForTargets(const std::string& path, std::size_t n, int timeout_ms) const {
+  for (int waited = 0;; waited += 20) {
+    std::size_t count = 0;
+    for (const std::string& target : device_.Targets()) count += target.compare(0, target.find('?'), path) == 0;
+    if (count >= n) return true;
+    if (waited >= timeout_ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 bool FaultRig::IsFaulted(const std::string& target) const {

@@ -73,6 +73,8 @@ class FaultRig {
   // Requests received since the last ClearRequests, "path?query" each.
   std::vector<std::string> Targets() const { return device_.Targets(); }
   void ClearRequests() { device_.ClearRequests(); }
+  // True once n requests of path have arrived since ClearRequests.
+  bool WaitForTargets(const std::string& path, std::size_t n, int timeout_ms) const;
   // Whether a target is one the fault was put on.
   bool IsFaulted(const std::string& target) const;
   std::size_t GateAccepted() const { return gate_.Accepted(); }
