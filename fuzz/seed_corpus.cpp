@@ -87,6 +87,11 @@ void Recorders(Corpus& corpus) {
     const std::string uid = LogIn(model);
     corpus["login_answer"].push_back(Get(model, "/cgi-bin/start.cgi?UID=-1&TEMP=1"));
 
+    // The pages the current-information store reads, under every reader.
+    for (const std::string& page : {info, Get(model, "/cgi-bin/as_getinfo.cgi?FILE=1&TEMP=1"),
+                                    Get(model, "/cgi-bin/status.cgi?UID=" + uid + "&HTML=as_status.html&TEMP=1")}) {
+      for (char reader = 0; reader < 4; ++reader) corpus["info_pages"].push_back(std::string(1, reader) + page);
+    }
     // Time zone and summer time: the mode alone, and programmed periods.
     corpus["time_zone_answer"].push_back(Get(model, "/cgi-bin/as_getinfo.cgi?FILE=1&TEMP=1"));
     model.SetTimeZoneIndex(40);
@@ -173,6 +178,9 @@ void CamerasAndEncoders(Corpus& corpus) {
     const std::string info = "/cgi-bin/getinfo?FILE=1&page=1";
     corpus["identification"].push_back(std::string(1, static_cast<char>(family)) + Get(model, info));
     corpus["aux_status"].push_back(Get(model, info));
+    for (const std::string& page : {Get(model, info), Get(model, "/cgi-bin/setdata")}) {
+      for (char reader = 0; reader < 4; ++reader) corpus["info_pages"].push_back(std::string(1, reader) + page);
+    }
     corpus["time_zone_answer"].push_back(Get(model, "/cgi-bin/setdata"));
     model.SetTimeZoneIndex(70);
     model.SetSummerTime(1);
