@@ -198,6 +198,21 @@ void CamerasAndEncoders(Corpus& corpus) {
   }
 }
 
+// The port-forwarding page of a Cobalt recorder; the first byte of a
+// port_forward_answer input is the channel (byte mod 70).
+void PortForwarding(Corpus& corpus) {
+  DeviceModel model(Config(Family::kCobalt, "CBT-1604", false));
+  model.SetForwardedPort(1, 8081);
+  model.SetForwardedPort(2, 65535);
+  const std::string uid = LogIn(model);
+  const std::string target = "/cgi-bin/nwportforward.cgi?UID=" + uid + "&HTML=sdk_portforwarding.html&TEMP=1";
+  for (bool on : {true, false}) {
+    model.SetPortForwarding(on);
+    const std::string page = Get(model, target);
+    for (char channel : {'\x01', '\x02', '\x05', '\x45'}) corpus["port_forward_answer"].push_back(channel + page);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +224,7 @@ int main(int argc, char** argv) {
   try {
     Recorders(corpus);
     CamerasAndEncoders(corpus);
+    PortForwarding(corpus);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "seed_corpus: %s\n", e.what());
     return 1;

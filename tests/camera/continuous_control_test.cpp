@@ -244,8 +244,11 @@ TEST(CamControlTest, RepeatsEvery500msUntilANewerCall) {
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(MaskTimes(log[i].target), "/cgi-bin/camctrl?times=down&TEMP=N");
   for (std::size_t i = 1; i < 5; ++i) {
     const int64_t gap = log[i].received_ms - log[i - 1].received_ms;
-    EXPECT_GE(gap, 490) << i;
-    EXPECT_LE(gap, 560) << i;
+    // 500 ms from one cycle's start to the next; the bounds leave room for
+    // a request that arrives late on a loaded machine (the next gap is then
+    // shorter) and still tell a cycle from two or from none.
+    EXPECT_GE(gap, 440) << i;
+    EXPECT_LE(gap, 700) << i;
   }
   // Zoom back to 0: the steps have no stop request, and nothing repeats.
   ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);

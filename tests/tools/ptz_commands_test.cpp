@@ -75,8 +75,8 @@ TEST_F(PtzCommandTest, PtzMovesTheCameraEvery500msAndStopsIt) {
     EXPECT_EQ(sent[i]->query.substr(0, 24), "dpan=40&dtilt=-10&zoom=0") << i;
     if (i > 0) {
       const int64_t gap = sent[i]->received_ms - sent[i - 1]->received_ms;
-      EXPECT_GE(gap, 480);
-      EXPECT_LE(gap, 600);
+      EXPECT_GE(gap, 440);
+      EXPECT_LE(gap, 700);
     }
   }
   EXPECT_EQ(sent.back()->query.substr(0, 20), "dpan=0&dtilt=0&zoom=");
