@@ -8,11 +8,26 @@
 /// available through GetLastError and already passed to the error listener.
 ///
 /// Thread safety: the members of one CKivara may be called from several
-/// threads, except that Login, Logout, SetUID and StopConnection must not run
-/// at the same time on one object. Listeners and callbacks are called from the
-/// library's background threads; they must not call StopConnection or Logout,
-/// nor destroy the CKivara, since those wait for the very threads that call
-/// them.
+/// threads. StopConnection may be called at any time, also while Login,
+/// SetUID or Logout runs on another thread: it cancels them (a stopped Login
+/// fails and never leaves the session logged in). Login, Logout and SetUID
+/// should not overlap one another.
+///
+/// Listeners and callbacks are called from the library's background threads
+/// (status listener, health check, operation-status delivery, asynchronous
+/// workers, continuous-control jobs, search workers) and, for the error
+/// listener, from the thread that met the error. Inside such a call an
+/// application may call any member of the CKivara, Logout, StopConnection
+/// and the listener setters included, and may destroy the CKivara, even its
+/// last copy: a stop never waits for the thread it is called on, and a
+/// session destroyed from one of its own threads is freed once that thread
+/// has nothing left to do in it. A stop made inside such a call does not wait
+/// for a listener or completion call on another library thread that is
+/// itself stopping or destroying the session; that call ends on its own. A
+/// stop made on an application thread waits for every call. Blocking
+/// members (Login, device operations) block that library thread meanwhile,
+/// which delays its further notifications. Keep listener and callback
+/// objects alive until the last CKivara is destroyed.
 #ifndef KIVARA_KIVARA_H_
 #define KIVARA_KIVARA_H_
 
@@ -339,16 +354,19 @@ class ResultList;
 ///   could not be created.
 ///
 /// \par Threads and blocking
-/// The members of one CKivara may be called from several threads, except
-/// that Login, Logout, SetUID and StopConnection must not run at the same
-/// time on one object. A device operation runs on the caller's thread and
+/// The members of one CKivara may be called from several threads; Login,
+/// Logout and SetUID should not overlap one another, and StopConnection
+/// cancels any of them. A device operation runs on the caller's thread and
 /// blocks for its requests: each waits up to HttpTimeOut seconds and is
 /// tried RetryCount more times, RetryTime seconds apart. With a non-zero
 /// async flag an operation returns once its worker thread has started and
-/// reports completion through the IAppDeviceCB. Listeners and callbacks are
-/// called on the library's threads; they must not call StopConnection or
-/// Logout, nor destroy the CKivara, since those wait for the very threads
-/// that call them.
+/// reports completion through the IAppDeviceCB; at most 64 asynchronous
+/// operations of one session are in flight at a time, a further one fails
+/// with 902 and sends nothing, and the callback of every accepted one is
+/// called exactly once, also when StopConnection or the destruction cancels
+/// it. Listeners and callbacks are called on the library's threads and may
+/// call any member, stop, log out or destroy the CKivara (see the file's
+/// thread-safety note).
 class KIVARA_API CKivara {
  public:
   /// A handle with a new session without parameters. Starts the session's
@@ -361,8 +379,9 @@ class KIVARA_API CKivara {
   /// when it was the last handle.
   CKivara& operator=(const CKivara& other);
   /// The last handle of a session stops the session's threads and runs the
-  /// stop routine (as StopConnection); it blocks until they have ended. Not
-  /// from a listener or callback.
+  /// stop routine (as StopConnection); it blocks until they have ended. From
+  /// a listener or callback it does not wait for the calling thread, which
+  /// frees the session once its call has returned.
   virtual ~CKivara();
 
   /// Checks and copies the connection parameters; sends nothing.
@@ -387,7 +406,9 @@ class KIVARA_API CKivara {
   /// cancels and waits for every asynchronous operation and background
   /// request, turns the notifications off; the UID becomes "-1".
   /// \par Blocks
-  /// Until the background work has ended, and for the logout request.
+  /// Until the background work has ended, and for the logout request: one
+  /// attempt, at most HttpTimeOut seconds (no retries), which
+  /// StopConnection cuts short.
   /// \par Errors
   /// 601 when not logged in; the exchange's errors (the session has ended
   /// on this side all the same).
@@ -409,14 +430,19 @@ class KIVARA_API CKivara {
   /// in progress, the health check and every asynchronous operation
   /// (cancelled and waited for, callbacks included); turns the
   /// notifications off and returns the session to "parameters set" without
-  /// a logout request. Always returns 0.
+  /// a logout request. A Login, SetUID or Logout in progress on another
+  /// thread is cancelled: its request is aborted and it sends no other.
+  /// Always returns 0.
   /// \par Blocks
-  /// Until that work has ended.
+  /// Until that work has ended, except for the listener or completion call
+  /// it is made from (and, when made from one, for such calls on other
+  /// library threads that are stopping the session themselves).
   long StopConnection();
 
   /// \name Listeners
   /// May be set or removed at any time from any thread; a setter returns
-  /// once a call in progress through the same listener has ended. A null
+  /// once a call in progress through the same listener has ended (called
+  /// from inside that call, it returns at once). A null
   /// pointer removes the listener. Each returns 0.
   ///@{
 

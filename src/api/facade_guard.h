@@ -3,6 +3,7 @@
 #ifndef TARN_API_FACADE_GUARD_H_
 #define TARN_API_FACADE_GUARD_H_
 
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -13,6 +14,9 @@ namespace tarn {
 template <typename Body>
 long Guarded(DeviceSession* session, Fn fn, Body body) {
   if (session == nullptr) return -1;  // the session could not be created
+  // Held for the call: a listener that destroys the last CKivara during it
+  // (on this thread) leaves the session to be freed here, after the call.
+  const std::shared_ptr<void> lease = session->core().KeepAlive();
   try {
     return body(*session);
   } catch (const std::bad_alloc&) {

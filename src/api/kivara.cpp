@@ -12,9 +12,19 @@ using tarn::Guarded;
 
 namespace {
 
+// The application's copies share one handle; when the last goes, the
+// session is shut down on that thread and the handle's reference dropped.
+// The session itself is freed by whoever holds the last reference: the
+// application's thread, or a library thread whose listener call destroyed
+// the last copy, once that thread has nothing left to do in it.
 std::shared_ptr<DeviceSession> NewSession() {
   try {
-    return std::make_shared<DeviceSession>();
+    std::shared_ptr<DeviceSession> owner = DeviceSession::Create();
+    DeviceSession* session = owner.get();
+    return std::shared_ptr<DeviceSession>(session, [owner](DeviceSession* s) mutable {
+      s->Shutdown();
+      owner.reset();
+    });
   } catch (...) {
     return nullptr;
   }

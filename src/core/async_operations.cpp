@@ -28,29 +28,46 @@ void AsyncOperations::PurgeFinished(AsyncKind kind) {
 
 bool AsyncOperations::Launch(AsyncKind kind, Fn fn, std::unique_ptr<AsyncRecord> record, Work work,
                              Completion completion) {
+  int outstanding = outstanding_.load();
+  do {
+    if (outstanding >= kMaxOutstanding) return false;
+  } while (!outstanding_.compare_exchange_weak(outstanding, outstanding + 1));
   AsyncRecord* raw = record.get();
   List& list = ListOf(kind);
   // The lock is held until the thread has started: a purge must not see the
   // record (and free it) before Start has finished writing to it.
   std::lock_guard<std::mutex> lock(list.mu);
   list.records.push_back(std::move(record));
-  bool started = raw->worker.Start([this, fn, raw, work = std::move(work), completion = std::move(completion)] {
-    // Nothing may escape the worker: a failure becomes the exception error,
-    // and the record is marked finished in every case.
-    try {
-      if (int32_t code = work(*raw); code != 0) core_.Notify(code);
-      completion(*raw);
-    } catch (...) {
-      core_.Notify(ErrorCodeOf(Lead::k1, Stage::k2, fn, 999));
-    }
-    MarkFinished(*raw);
-  });
-  if (!started) list.records.pop_back();
+  bool started = raw->worker.Start(
+      [this, fn, raw, work = std::move(work), completion = std::move(completion), keep = core_.KeepAlive()] {
+        // Nothing may escape the worker: a failure becomes the exception error,
+        // the completion is called whatever the work did, and the record is
+        // marked finished in every case.
+        {
+          ThreadMarkScope mark(&raw->mark);
+          try {
+            if (int32_t code = work(*raw); code != 0) core_.Notify(code);
+          } catch (...) {
+            core_.Notify(ErrorCodeOf(Lead::k1, Stage::k2, fn, 999));
+          }
+          try {
+            completion(*raw);
+          } catch (...) {
+            core_.Notify(ErrorCodeOf(Lead::k1, Stage::k2, fn, 999));
+          }
+        }
+        MarkFinished(*raw);
+      });
+  if (!started) {
+    list.records.pop_back();
+    outstanding_.fetch_sub(1);
+  }
   return started;
 }
 
 void AsyncOperations::MarkFinished(AsyncRecord& record) {
   std::lock_guard<std::mutex> lock(finished_mu_);
+  outstanding_.fetch_sub(1);
   record.finished.store(true, std::memory_order_release);
   finished_cv_.notify_all();
 }
@@ -92,6 +109,8 @@ long AsyncOperations::Run(AsyncKind kind, Fn fn, CallbackKind callback_kind, std
     int32_t code = RunRequest(kind, nullptr, record->path, fn);
     return code == 0 ? 0 : core_.Fail(code);
   }
+  // A call beyond the cap changes nothing, not even the callback.
+  if (outstanding_.load() >= kMaxOutstanding) return core_.Fail(Lead::k1, Stage::k1, fn, 902);
   core_.listeners().SetCallback(callback_kind, callback);
   Work work = [this, kind, fn](AsyncRecord& r) { return r.path.empty() ? 0 : RunRequest(kind, &r, r.path, fn); };
   Completion completion = [this, callback_kind, complete = std::move(complete)](const AsyncRecord& r) {
@@ -113,12 +132,20 @@ void AsyncOperations::CancelAll() {
 }
 
 void AsyncOperations::WaitUntilEmpty() {
+  const bool stopping = CallerIsStopping();
   for (;;) {
     bool empty = true;
     for (int k = 0; k < kAsyncKinds; ++k) {
       PurgeFinished(static_cast<AsyncKind>(k));
       std::lock_guard<std::mutex> lock(lists_[k].mu);
-      empty = empty && lists_[k].records.empty();
+      for (const auto& record : lists_[k].records) {
+        // A completion call that stops the session runs on its own worker:
+        // that record ends once the call has returned. So does, for a stop
+        // made on a library thread, a worker whose completion is stopping
+        // the session too (see SessionThread).
+        if (record->worker.IsCurrent() || (stopping && record->mark.Stopping())) continue;
+        empty = false;
+      }
     }
     if (empty) return;
     // A worker that had not yet begun its request when the lists were

@@ -1,6 +1,11 @@
 // Asynchronous camera, alarm and recording operations: one record per call,
 // kept in its kind's list from its start until a later purge finds it
-// finished; one worker thread per record.
+// finished; one worker thread per record, at most kMaxOutstanding records
+// per session at a time.
+//
+// A worker holds the session's keep-alive reference, so that a completion
+// call that stops or destroys the session finishes safely; the waits of a
+// stop never wait for the calling worker's own record.
 #ifndef TARN_CORE_ASYNC_OPERATIONS_H_
 #define TARN_CORE_ASYNC_OPERATIONS_H_
 
@@ -14,6 +19,7 @@
 #include <string>
 
 #include "core/session_core.h"
+#include "core/session_thread.h"
 #include "platform/thread.h"
 #include "transport/http_channel.h"
 
@@ -31,10 +37,17 @@ struct AsyncRecord {
   std::atomic<bool> finished{false};
   HttpChannel* channel = nullptr;  // guarded by the kind's list lock
   Thread worker;
+  ThreadMark mark;  // the worker's, for the stops of other threads
 };
 
 class AsyncOperations {
  public:
+  // Operations of all kinds whose worker has not yet finished. Beyond it an
+  // asynchronous call fails with 902 and starts nothing: enough for every
+  // channel of the largest recorder to have an operation in flight, far
+  // below what would exhaust threads or memory.
+  static constexpr int kMaxOutstanding = 64;
+
   // The worker's request: returns 0 or the error number to notify.
   using Work = std::function<int32_t(AsyncRecord&)>;
   // The completion call, made with no library lock held.
@@ -48,9 +61,9 @@ class AsyncOperations {
   void PurgeFinished(AsyncKind kind);
 
   // Lists record and starts its worker: work, then (whatever its result)
-  // completion. A failure, or an exception escaping either, is notified with
-  // fn. False when the worker cannot be started; the record is then removed
-  // and freed.
+  // completion, exactly once. A failure, or an exception escaping either, is
+  // notified with fn. False when kMaxOutstanding workers are running or the
+  // worker cannot be started; the record is then freed.
   bool Launch(AsyncKind kind, Fn fn, std::unique_ptr<AsyncRecord> record, Work work, Completion completion);
 
   // Runs path over a new channel with the session's parameters. With a
@@ -78,8 +91,10 @@ class AsyncOperations {
   // Cancels, with abort, the request of every listed record.
   void CancelAll();
   // Returns once every list is empty: every worker, including its completion
-  // call, has finished.
+  // call, has finished. Called from a worker (its completion call), it does
+  // not wait for that worker's own record.
   void WaitUntilEmpty();
+  int OutstandingForTesting() const { return outstanding_.load(); }
 
   std::size_t ListedForTesting(AsyncKind kind);
 
@@ -92,6 +107,7 @@ class AsyncOperations {
   void MarkFinished(AsyncRecord& record);
 
   SessionCore& core_;
+  std::atomic<int> outstanding_{0};
   List lists_[kAsyncKinds];
   std::mutex finished_mu_;
   std::condition_variable finished_cv_;

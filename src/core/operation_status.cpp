@@ -23,15 +23,11 @@ bool OperationStatusQueue::Pop(int32_t* channel, int32_t* status) {
   return true;
 }
 
-bool OperationStatusRelay::Start() {
-  stop_.Reset();
-  return thread_.Start([this] { Run(); });
+bool OperationStatusRelay::Start(std::shared_ptr<void> keep_alive) {
+  return thread_.Start([this](SessionThread::Run& run) { Run(run); }, std::move(keep_alive));
 }
 
-void OperationStatusRelay::Stop() {
-  stop_.Set();
-  thread_.Join();
-}
+void OperationStatusRelay::Stop() { thread_.Stop(); }
 
 void OperationStatusRelay::Report(int32_t channel, int32_t status) {
   if (channel < 0 || channel >= kChannelSlots) return;
@@ -46,21 +42,21 @@ int32_t OperationStatusRelay::Status(int32_t channel) const {
   return table_[channel];
 }
 
-void OperationStatusRelay::Run() {
+void OperationStatusRelay::Run(SessionThread::Run& run) {
   Trace("OpeStatusListenerThread_START");
   for (;;) {
     // While not logged in, or before the login has turned notifications on,
     // the queued pairs wait: a pair is taken from the queue only when it can
     // be delivered. The thread sleeps until that holds or it is stopped.
     if (core_.State() != kLoggedIn) {
-      if (WaitAny({&stop_, &core_.LoggedInEvent()}, -1) == 0) break;
+      if (WaitAny({&run.stop, &core_.LoggedInEvent()}, -1) == 0) break;
       continue;
     }
     if (!core_.Notifying()) {
-      if (WaitAny({&stop_, &core_.NotifyingEvent()}, -1) == 0) break;
+      if (WaitAny({&run.stop, &core_.NotifyingEvent()}, -1) == 0) break;
       continue;
     }
-    if (WaitAny({&stop_, &queue_.event()}, -1) == 0) break;
+    if (WaitAny({&run.stop, &queue_.event()}, -1) == 0) break;
     if (core_.State() != kLoggedIn || !core_.Notifying()) continue;
     int32_t channel = 0;
     int32_t status = 0;

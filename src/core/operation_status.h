@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "core/session_core.h"
+#include "core/session_thread.h"
 #include "platform/event.h"
-#include "platform/thread.h"
 
 namespace tarn {
 
@@ -34,9 +34,11 @@ class OperationStatusRelay {
   explicit OperationStatusRelay(SessionCore& core) : core_(core) {}
   ~OperationStatusRelay() { Stop(); }
 
-  // Starts the delivering thread; false when it cannot be started.
-  bool Start();
-  // Signals the thread to end and waits for it.
+  // Starts the delivering thread, which holds keep_alive while it runs;
+  // false when it cannot be started.
+  bool Start(std::shared_ptr<void> keep_alive = nullptr);
+  // Signals the thread to end and waits for it (from the thread itself, a
+  // listener call, it returns at once).
   void Stop();
 
   // Queues (channel, status) when it differs from the channel's last status,
@@ -45,14 +47,13 @@ class OperationStatusRelay {
   int32_t Status(int32_t channel) const;
 
  private:
-  void Run();
+  void Run(SessionThread::Run& run);
 
   SessionCore& core_;
   mutable std::mutex table_mu_;
   int32_t table_[kChannelSlots] = {};
   OperationStatusQueue queue_;
-  Event stop_;
-  Thread thread_;
+  SessionThread thread_;
 };
 
 }  // namespace tarn

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -92,6 +93,13 @@ class SessionCore {
 
   ListenerRegistry& listeners() { return listeners_; }
 
+  // The reference that keeps the session alive while a background thread
+  // or a member call uses it: null when the session is not shared (a
+  // session built directly, as some tests do). SetOwner is called once,
+  // before any thread starts.
+  void SetOwner(std::weak_ptr<void> owner) { owner_ = std::move(owner); }
+  std::shared_ptr<void> KeepAlive() const { return owner_.lock(); }
+
   // Last values reported by the status listener thread.
   std::atomic<int32_t> rec_status[kChannelSlots] = {};
   std::atomic<int32_t> connection_status[kChannelSlots] = {};
@@ -119,6 +127,7 @@ class SessionCore {
 
   LastErrorRecord last_error_;
   ListenerRegistry listeners_;
+  std::weak_ptr<void> owner_;
 };
 
 }  // namespace tarn

@@ -19,18 +19,11 @@ long HealthCheck::Control(long mode) {
     busy_.store(false);
     return 0;
   }
-  if (running_.load()) {
+  if (thread_.Running()) {
     busy_.store(false);
     return core_.Fail(Lead::k2, Stage::k1, kFn, 602);
   }
-  thread_.Join();  // a thread that ended by itself
-  // The stop event is ready before the thread starts, so that a stop right
-  // after the start is never lost.
-  stop_.Reset();
-  ended_.Reset();
-  running_.store(true);
-  if (!thread_.Start([this] { Run(); })) {
-    running_.store(false);
+  if (!thread_.Start([this](SessionThread::Run& run) { Run(run); }, core_.KeepAlive())) {
     busy_.store(false);
     return core_.Fail(Lead::k1, Stage::k1, kFn, 902);
   }
@@ -38,62 +31,42 @@ long HealthCheck::Control(long mode) {
   return 0;
 }
 
-void HealthCheck::Stop() {
-  stop_.Set();
-  // The cancel is repeated until the thread ends, so that a poll that was
-  // just starting when the stop came is reached too.
-  while (thread_.Joinable() && !ended_.IsSet()) {
-    {
-      std::lock_guard<std::mutex> lock(channel_mu_);
-      if (channel_ != nullptr) channel_->Cancel(1);
-    }
-    ended_.Wait(100);
-  }
-  thread_.Join();
-}
+void HealthCheck::Stop() { thread_.Stop(); }
 
-void HealthCheck::Run() {
+void HealthCheck::Run(SessionThread::Run& run) {
   Trace("HealthCheckThread_START");
   try {
-    Watch();
+    Watch(run);
   } catch (...) {
     // Nothing escapes the thread; it ends as after a failed start.
     core_.Notify(Lead::k1, Stage::k2, kFn, 999);
   }
-  running_.store(false);
-  ended_.Set();
   Trace("HealthCheckThread_END\n");
 }
 
-void HealthCheck::Watch() {
+void HealthCheck::Watch(SessionThread::Run& run) {
   const ConnectionParams params = core_.Params();
   // The URL is formatted once: every poll sends the same TEMP value.
   const std::string url = Format(kStatusUrl, core_.Uid().c_str(), TempValue());
   HttpChannel channel;
-  {
-    std::lock_guard<std::mutex> lock(channel_mu_);
-    channel_ = &channel;
-  }
+  if (!run.requests.Publish(&channel)) return;  // stopped before it began
   struct Withdraw {
-    HealthCheck* self;
-    ~Withdraw() {
-      std::lock_guard<std::mutex> lock(self->channel_mu_);
-      self->channel_ = nullptr;
-    }
-  } withdraw{this};
+    CancelSlot& slot;
+    ~Withdraw() { slot.Withdraw(); }
+  } withdraw{run.requests};
   channel.SetPath(url.c_str());
   if (uint32_t detail = OpenChannel(channel, params, 1, 1); detail != 0) {
     core_.Notify(Lead::k2, Stage::k1, kFn, detail);
     return;
   }
-  while (!stop_.Wait(kPollIntervalMs)) Poll(channel);
+  while (!run.WaitStop(kPollIntervalMs)) Poll(run, channel);
 }
 
-void HealthCheck::Poll(HttpChannel& channel) {
-  if (stop_.IsSet()) return;  // the stop came as the wait ended
+void HealthCheck::Poll(SessionThread::Run& run, HttpChannel& channel) {
+  if (run.Stopped()) return;  // the stop came as the wait ended
   if (uint32_t detail = channel.Run(); detail != 0) {
     // A poll that the stop cancelled is no failure of the device.
-    if (!stop_.IsSet()) core_.Notify(Lead::k2, Stage::k1, kFn, detail);
+    if (!run.Stopped()) core_.Notify(Lead::k2, Stage::k1, kFn, detail);
     return;
   }
   const std::string body = channel.BodyText();

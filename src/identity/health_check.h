@@ -6,11 +6,9 @@
 #define TARN_IDENTITY_HEALTH_CHECK_H_
 
 #include <atomic>
-#include <mutex>
 
 #include "core/session_core.h"
-#include "platform/event.h"
-#include "platform/thread.h"
+#include "core/session_thread.h"
 #include "transport/http_channel.h"
 
 namespace tarn {
@@ -26,23 +24,19 @@ class HealthCheck {
   // function id of the health check.
   long Control(long mode);
   // Signals the thread, cancels its request in progress and waits until it
-  // has ended.
+  // has ended; from the thread itself (an error listener reacting to 605)
+  // it returns at once and the thread ends after that call.
   void Stop();
-  bool Running() const { return running_.load(); }
+  bool Running() const { return thread_.Running(); }
 
  private:
-  void Run();
-  void Watch();
-  void Poll(HttpChannel& channel);
+  void Run(SessionThread::Run& run);
+  void Watch(SessionThread::Run& run);
+  void Poll(SessionThread::Run& run, HttpChannel& channel);
 
   SessionCore& core_;
   std::atomic<bool> busy_{false};
-  std::atomic<bool> running_{false};
-  Event stop_;
-  Event ended_;
-  std::mutex channel_mu_;
-  HttpChannel* channel_ = nullptr;  // the thread's channel while it runs
-  Thread thread_;
+  SessionThread thread_;
 };
 
 }  // namespace tarn

@@ -1,6 +1,8 @@
 #include "platform/thread.h"
 
 #include <atomic>
+#include <memory>
+#include <new>
 
 namespace tarn {
 namespace {
@@ -18,10 +20,14 @@ bool Thread::Start(std::function<void()> body, std::size_t stack_bytes) {
   }
   if (pending > 0) return false;
 
-  body_ = std::move(body);
+  auto* handed = new (std::nothrow) std::function<void()>(std::move(body));
+  if (handed == nullptr) return false;
   pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return false;
-    // Sanitizer builds need far more stack than a plain build.
+  if (pthread_attr_init(&attr) != 0) {
+    delete handed;
+    return false;
+  }
+  // Sanitizer builds need far more stack than a plain build.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   stack_bytes *= 8;
 #elif defined(__has_feature)
@@ -30,10 +36,10 @@ bool Thread::Start(std::function<void()> body, std::size_t stack_bytes) {
 #endif
 #endif
   pthread_attr_setstacksize(&attr, stack_bytes);
-  int rc = pthread_create(&handle_, &attr, &Thread::Trampoline, this);
+  int rc = pthread_create(&handle_, &attr, &Thread::Trampoline, handed);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
-    body_ = nullptr;
+    delete handed;
     return false;
   }
   started_ = true;
@@ -42,21 +48,28 @@ bool Thread::Start(std::function<void()> body, std::size_t stack_bytes) {
 
 void Thread::Join() {
   if (!started_) return;
-  pthread_join(handle_, nullptr);
   started_ = false;
+  if (pthread_equal(handle_, pthread_self()) != 0) {
+    pthread_detach(handle_);
+    return;
+  }
+  pthread_join(handle_, nullptr);
 }
 
 void Thread::Detach() {
   if (!started_) return;
-  pthread_detach(handle_);
   started_ = false;
+  pthread_detach(handle_);
 }
 
+bool Thread::IsCurrent() const { return started_ && pthread_equal(handle_, pthread_self()) != 0; }
+
 void* Thread::Trampoline(void* arg) {
-  // The body is taken out of the Thread first: a detached Thread may be
-  // destroyed while its body runs.
-  std::function<void()> body = std::move(static_cast<Thread*>(arg)->body_);
-  body();
+  // The body is owned here, not by the Thread object: a detached Thread may
+  // be destroyed while its body runs, and whatever the body captured is
+  // released when it has returned, as the thread's last act.
+  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
+  (*body)();
   return nullptr;
 }
 

@@ -1,5 +1,12 @@
 // A joinable thread with a small stack. Starting reports failure as a return
 // value; the destructor joins a thread that is still joinable.
+//
+// A thread may reach its own Thread object's Join (or destructor) through
+// code it calls, for example an application callback that stops or destroys
+// what owns the thread. Such a join never waits for itself: the thread is
+// detached and ends on its own once its body returns. The body is moved out
+// of the object before it runs, so the Thread object may be destroyed, or
+// started again, while that body is still finishing.
 #ifndef TARN_PLATFORM_THREAD_H_
 #define TARN_PLATFORM_THREAD_H_
 
@@ -22,13 +29,18 @@ class Thread {
   // Starts body on a new thread. Returns false (and runs nothing) when the
   // thread cannot be created. A Thread runs at most one body at a time.
   bool Start(std::function<void()> body, std::size_t stack_bytes = kDefaultStackBytes);
-  // Waits for the body to return. No effect when nothing runs.
+  // Waits for the body to return. No effect when nothing runs. Called on
+  // the thread itself it detaches the thread and returns at once.
   void Join();
-  bool Joinable() const { return started_; }
   // Lets the running body go on alone: nothing waits for it, and this Thread
   // may be destroyed while it runs. For a thread that must end the object
   // that owns it (it cannot wait for itself).
   void Detach();
+  bool Joinable() const { return started_; }
+  // True when the caller is the thread this object started (and has not yet
+  // joined or detached). Start, Join and IsCurrent on other threads than the
+  // started one are ordered by the owner (one lock or one thread).
+  bool IsCurrent() const;
 
   // Test hook: the next n calls of Start, in any thread, fail.
   static void FailNextStartsForTesting(int n);
@@ -38,7 +50,6 @@ class Thread {
 
   pthread_t handle_{};
   bool started_ = false;
-  std::function<void()> body_;
 };
 
 }  // namespace tarn

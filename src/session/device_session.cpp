@@ -7,7 +7,16 @@
 
 namespace tarn {
 
-DeviceSession::DeviceSession()
+std::shared_ptr<DeviceSession> DeviceSession::Create() {
+  auto session = std::make_shared<DeviceSession>(DeferStart{});
+  session->core_.SetOwner(session);
+  session->StartThreads();
+  return session;
+}
+
+DeviceSession::DeviceSession() : DeviceSession(DeferStart{}) { StartThreads(); }
+
+DeviceSession::DeviceSession(DeferStart)
     : async_(core_),
       info_(core_),
       health_(core_),
@@ -22,16 +31,21 @@ DeviceSession::DeviceSession()
       log_(core_),
       continuous_control_(core_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); }),
       search_(core_),
-      current_info_(core_, info_) {
+      current_info_(core_, info_) {}
+
+void DeviceSession::StartThreads() {
   // A thread that cannot be started is recorded as continuous camera control
   // records the same failure (901 with the function part of CamControl); the
   // session works on without that thread.
   const int32_t start_failure = ErrorCodeOf(Lead::k1, Stage::k1, Fn::kCamControl, 901);
-  if (!status_listener_.Start()) core_.Fail(start_failure);
-  if (!operation_status_.Start()) core_.Fail(start_failure);
+  if (!status_listener_.Start(core_.KeepAlive())) core_.Fail(start_failure);
+  if (!operation_status_.Start(core_.KeepAlive())) core_.Fail(start_failure);
 }
 
-DeviceSession::~DeviceSession() {
+DeviceSession::~DeviceSession() { Shutdown(); }
+
+void DeviceSession::Shutdown() {
+  const StoppingScope stopping;
   status_listener_.Stop(60000);
   operation_status_.Stop();
   health_.Stop();
@@ -58,18 +72,28 @@ long DeviceSession::SetParameter(const KivaraNetworkParam& param) {
 // state has changed, so that a CamControl running on another thread cannot
 // add a job the stop misses.
 long DeviceSession::StopConnection(bool internal) {
-  core_.SetState(kParametersSet);
+  const StoppingScope stopping;
+  {
+    // A login that commits after this point sees the stop and fails.
+    std::lock_guard<std::mutex> lock(commit_mu_);
+    stops_.fetch_add(1, std::memory_order_acq_rel);
+    core_.SetState(kParametersSet);
+  }
   // The current-information store is emptied first of all subsystems, just
   // after the state change: a refresh that begins later finds the session
   // logged out, one in progress stores nothing more.
   current_info_.Stop();
+  // A Login, SetUID or Logout in progress on another thread: its request
+  // is cancelled and it makes no further one.
+  session_requests_.Cancel();
   // Camera positioning and settings requests in progress, and the waits of
   // a centering sequence, end at once.
   camera_setup_.Stop();
   // Every continuous-control job is told to stop, its request cancelled,
   // and waited for; CamControl starts none once the state has changed.
   continuous_control_.Stop();
-  // The health check's thread is stopped and waited for.
+  // The health check's thread is stopped and waited for (unless this is
+  // that thread, in a listener call: it ends once the call returns).
   health_.Stop();
   // A running search is woken, marked cancelled when the application asked,
   // and waited for, worker included.
@@ -78,9 +102,26 @@ long DeviceSession::StopConnection(bool internal) {
   // call included.
   async_.CancelAll();
   async_.WaitUntilEmpty();
-  core_.SetNotifying(false);
+  {
+    std::lock_guard<std::mutex> lock(commit_mu_);
+    core_.SetNotifying(false);
+  }
   core_.SetUid("-1");
   return 0;
+}
+
+bool DeviceSession::CommitState(uint64_t since) {
+  std::lock_guard<std::mutex> lock(commit_mu_);
+  if (StoppedSince(since)) return false;
+  core_.SetState(kLoggedIn);
+  return true;
+}
+
+bool DeviceSession::RaiseNotifying(uint64_t since) {
+  std::lock_guard<std::mutex> lock(commit_mu_);
+  if (StoppedSince(since)) return false;
+  core_.SetNotifying(true);
+  return true;
 }
 
 long DeviceSession::GetUID(char* uid, long size) {

@@ -3,7 +3,10 @@
 #ifndef TARN_SESSION_DEVICE_SESSION_H_
 #define TARN_SESSION_DEVICE_SESSION_H_
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "camera/camera_operations.h"
 #include "camera/camera_setup.h"
@@ -25,7 +28,14 @@ namespace tarn {
 
 class DeviceSession {
  public:
+  // A session whose background threads hold it alive (see SessionThread):
+  // the form the facade uses. The last reference, an application's or a
+  // background thread's, frees it.
+  static std::shared_ptr<DeviceSession> Create();
+  // A session owned by its creator alone (tests build it on the stack).
   DeviceSession();
+  struct DeferStart {};
+  explicit DeviceSession(DeferStart);
   virtual ~DeviceSession();
   DeviceSession(const DeviceSession&) = delete;
   DeviceSession& operator=(const DeviceSession&) = delete;
@@ -35,7 +45,13 @@ class DeviceSession {
   long Logout();
   long SetUID(const char* uid);
   // The stop routine: internal is false when the application asks for it.
+  // Also cancels a Login, SetUID or Logout in progress on another thread.
   long StopConnection(bool internal);
+  // Ends everything the session runs: its threads and the stop routine. Run
+  // when the application's last CKivara goes, on whichever thread that is
+  // (a listener call on a library thread included); again, as a no-op, by
+  // the destructor.
+  void Shutdown();
   long GetUID(char* uid, long size);
   long GetLastError(long* code, char* text, long size);
 
@@ -70,15 +86,36 @@ class DeviceSession {
   // The start that Login and SetUID share: the state check, the operation's
   // channel, opened, and the identification of the device through it. On
   // failure the error is recorded and the channel destroyed.
-  long BeginSession(Fn fn, std::unique_ptr<HttpChannel>* channel);
+  long BeginSession(Fn fn, uint64_t since, std::unique_ptr<HttpChannel>* channel);
   // The end that Login and SetUID share once logged in: channel count and
   // channel models, the channel destroyed, the reported values reset and the
-  // notification flag raised as the very last step. Returns 0.
-  long FinishSession(std::unique_ptr<HttpChannel>* channel);
+  // notification flag raised as the very last step. Returns 0, or -1 when a
+  // stop came meanwhile.
+  long FinishSession(Fn fn, uint64_t since, std::unique_ptr<HttpChannel>* channel, bool health_started);
+  // One request of a login: not sent once a stop came since `since`.
+  int32_t Step(HttpChannel& channel, const std::string& path, Fn fn, uint64_t since, std::string* body);
+  // Withdraws the operation's channel from StopConnection's reach and
+  // destroys it.
+  void DropChannel(std::unique_ptr<HttpChannel>* channel);
   // Values the status listener thread compares against, reset at login.
   void ResetReportedStatus();
+  // Starts the status listener and operation-status threads.
+  void StartThreads();
+  // The count of stops so far; a Login, SetUID or Logout that began at
+  // count `since` has been stopped when it differs.
+  uint64_t Stops() const { return stops_.load(std::memory_order_acquire); }
+  bool StoppedSince(uint64_t since) const { return Stops() != since; }
+  // The two commits of a login, each refused (false) once a stop came since
+  // `since`: the logged-in state, then the notification flag.
+  bool CommitState(uint64_t since);
+  bool RaiseNotifying(uint64_t since);
 
   SessionCore core_;
+  // Where Login, SetUID and Logout publish their channel for StopConnection.
+  CancelSlot session_requests_;
+  // Orders a login's commit against a stop.
+  std::mutex commit_mu_;
+  std::atomic<uint64_t> stops_{0};
   AsyncOperations async_;
   DeviceInfoService info_;
   HealthCheck health_;

@@ -21,93 +21,76 @@ constexpr AlarmValues kCameraAlarm{2, 1, 4};
 std::string AsStatusUrl(const std::string& uid) { return Format(kAsStatusUrl, uid.c_str(), TempValue()); }
 std::string SdkStatusUrl(const std::string& uid) { return Format(kSdkStatusUrl, uid.c_str(), TempValue()); }
 
-bool StatusListener::Start() {
-  stop_.Reset();
-  ended_.Reset();
-  requests_.Rearm();
-  return thread_.Start([this] { Run(); });
+bool StatusListener::Start(std::shared_ptr<void> keep_alive) {
+  return thread_.Start([this](SessionThread::Run& run) { Run(run); }, std::move(keep_alive));
 }
 
-void StatusListener::Stop(int wait_ms) {
-  if (!thread_.Joinable()) return;
-  stop_.Set();
-  // The cancel is repeated until the thread ends, so that a request that was
-  // just being set up when the stop came is reached too.
-  int waited = 0;
-  requests_.Cancel();
-  while (!ended_.Wait(100)) {
-    requests_.Cancel();
-    waited += 100;
-    if (waited >= wait_ms) {
-      Trace("ListenerThread did not end in time");
-      break;
-    }
-  }
-  // Joined in any case: the thread uses the session, which must outlive it.
-  thread_.Join();
-}
+void StatusListener::Stop(int wait_ms) { thread_.Stop(wait_ms); }
 
-void StatusListener::Run() {
+void StatusListener::Run(SessionThread::Run& run) {
   Trace("ListenerThread_START");
-  while (!stop_.Wait(kPollIntervalMs)) {
+  while (!run.WaitStop(kPollIntervalMs)) {
     poll_epoch_ = core_.NotifyingEpoch();
     if (core_.State() != kLoggedIn || !core_.Notifying()) continue;
     try {
-      Poll();
+      Poll(run);
     } catch (...) {
       // Nothing escapes the thread: a poll that throws is a failed poll.
-      Failed(ErrorCodeOf(Lead::k1, Stage::k2, Fn::kListenerThread, 999));
+      Failed(run, ErrorCodeOf(Lead::k1, Stage::k2, Fn::kListenerThread, 999));
     }
   }
-  ended_.Set();
   Trace("ListenerThread_END\n");
 }
 
-bool StatusListener::Failed(int32_t code) {
+bool StatusListener::Failed(SessionThread::Run& run, int32_t code) {
   // A poll that the stop cancelled is no failure of the device, and one of
   // a login that has ended is no failure of the next.
-  if (stop_.IsSet() || core_.NotifyingEpoch() != poll_epoch_) return false;
+  if (run.Stopped() || core_.NotifyingEpoch() != poll_epoch_) return false;
   core_.Notify(code);
   core_.LowerNotifying(poll_epoch_);
   return false;
 }
 
-void StatusListener::Poll() {
+void StatusListener::Poll(SessionThread::Run& run) {
   ListenerRegistry& listeners = core_.listeners();
   if (listeners.alarm_status.IsSet() || listeners.rec_ctrl_status.IsSet()) {
     if (IsRecorder(core_.DeviceType())) {
-      if (!PollRecorder()) return;
+      if (!PollRecorder(run)) return;
     } else {
       PollCamera();
     }
   }
-  PollConnections();
+  // A listener may have stopped the session meanwhile.
+  if (!run.Stopped()) PollConnections(run);
 }
 
-bool StatusListener::PollRecorder() {
+bool StatusListener::PollRecorder(SessionThread::Run& run) {
   constexpr Fn fn = Fn::kListenerThread;
   const ConnectionParams params = core_.Params();
   const std::string uid = core_.Uid();
   std::string as_status;
-  if (int32_t code = FetchPage(params, AsStatusUrl(uid), fn, &as_status, &requests_); code != 0) return Failed(code);
+  if (int32_t code = FetchPage(params, AsStatusUrl(uid), fn, &as_status, &run.requests); code != 0) {
+    return Failed(run, code);
+  }
 
   ListenerRegistry& listeners = core_.listeners();
   if (listeners.alarm_status.IsSet()) {
     std::string sdk_status;
-    if (int32_t code = FetchPage(params, SdkStatusUrl(uid), fn, &sdk_status, &requests_); code != 0) {
-      return Failed(code);
+    if (int32_t code = FetchPage(params, SdkStatusUrl(uid), fn, &sdk_status, &run.requests); code != 0) {
+      return Failed(run, code);
     }
     int32_t values[3] = {};
     const char* keys[3] = {"ALARMSRC", "ALARMMSG", "ALARMIND"};
     for (int i = 0; i < 3; ++i) {
       const StatusValue found = FindStatusValue(sdk_status, keys[i], StatusSeparator::kColon);
       if (found.detail != 0) {
-        return Failed(ErrorCodeOf(Lead::k2, Stage::k2, Fn::kGetAlarmStatus, static_cast<uint32_t>(found.detail)));
+        return Failed(run, ErrorCodeOf(Lead::k2, Stage::k2, Fn::kGetAlarmStatus, static_cast<uint32_t>(found.detail)));
       }
       values[i] = ReadStatusInteger(found.value);
     }
     const AlarmValues alarm = NormaliseAlarm(AlarmValues{values[2], values[0], values[1]});
     ReportAlarm(alarm, [&] { return DeviceTimeText(as_status); });
+    if (run.Stopped()) return false;
   }
 
   const int32_t channels = core_.Identity().channel_count;
@@ -154,17 +137,18 @@ void StatusListener::ReportAlarm(const AlarmValues& alarm, const std::function<s
   });
 }
 
-void StatusListener::PollConnections() {
+void StatusListener::PollConnections(SessionThread::Run& run) {
   ListenerRegistry& listeners = core_.listeners();
   if (!core_.Notifying() || !listeners.device_status.IsSet()) return;
   int32_t count = core_.DeviceType() == kCobalt ? core_.Identity().channel_count : 1;
   if (count < 1) return;
   if (count > kChannelSlots - 1) count = kChannelSlots - 1;
   const std::string mask(static_cast<std::size_t>(count), '1');
-  // Failures are recorded and reported by the query itself.
-  info_.GetConnectedCamInfo(mask.c_str(), records_, &requests_);
+  // Failures are reported by the query itself, through the error listener
+  // only: this thread never changes the application's last error.
+  info_.GetConnectedCamInfo(mask.c_str(), records_, &run.requests);
   // A query that the stop cancelled says nothing about the cameras.
-  if (stop_.IsSet()) return;
+  if (run.Stopped()) return;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t status = static_cast<int32_t>(records_[i].lStatus);
     listeners.device_status.WithLock([&](IKivaraListener* listener) {

@@ -9,9 +9,8 @@
 
 #include "core/device_request.h"
 #include "core/session_core.h"
+#include "core/session_thread.h"
 #include "identity/device_info.h"
-#include "platform/event.h"
-#include "platform/thread.h"
 #include "status/status_value.h"
 
 namespace tarn {
@@ -23,29 +22,28 @@ class StatusListener {
   StatusListener(SessionCore& core, DeviceInfoService& info) : core_(core), info_(info) {}
   ~StatusListener() { Stop(); }
 
-  bool Start();
+  // keep_alive: held by the thread while it runs (see SessionThread).
+  bool Start(std::shared_ptr<void> keep_alive = nullptr);
   // Signals the thread and cancels a poll in flight, waits up to wait_ms for
-  // it to report its end, then joins it.
+  // it to report its end, then joins it. From the thread itself (a listener
+  // call) it returns at once.
   void Stop(int wait_ms = 60000);
 
  private:
-  void Run();
-  void Poll();
+  void Run(SessionThread::Run& run);
+  void Poll(SessionThread::Run& run);
   // Each returns false when the poll failed and notifications were stopped.
-  bool PollRecorder();
+  bool PollRecorder(SessionThread::Run& run);
   void PollCamera();
-  void PollConnections();
+  void PollConnections(SessionThread::Run& run);
   void ReportAlarm(const AlarmValues& alarm, const std::function<std::string()>& time_text);
-  bool Failed(int32_t code);
+  bool Failed(SessionThread::Run& run, int32_t code);
   // The notification epoch the poll in progress belongs to; thread-owned.
   uint64_t poll_epoch_ = 0;
 
   SessionCore& core_;
   DeviceInfoService& info_;
-  Event stop_;
-  Event ended_;
-  CancelSlot requests_;
-  Thread thread_;
+  SessionThread thread_;
   // The thread's own connected-camera records, kept from poll to poll.
   KivaraConnectedCamInfo records_[kChannelSlots] = {};
 };

@@ -76,7 +76,14 @@ TEST(AsyncOperationsTest, RecordsPurgedWhileOthersAreLaunched) {
   std::thread purger([&] {
     while (!stop.load()) async.PurgeFinished(AsyncKind::kAlarmOperation);
   });
-  for (int i = 0; i < 500; ++i) ASSERT_EQ(RunAlarm(async, &cb, ""), 0);
+  for (int i = 0; i < 500; ++i) {
+    // Beyond the cap of outstanding operations a call is refused with 902;
+    // it is admitted again once workers have finished.
+    while (RunAlarm(async, &cb, "") != 0) {
+      ASSERT_EQ(core.LastError() % 1000, 902);
+      std::this_thread::yield();
+    }
+  }
   stop = true;
   purger.join();
   async.WaitUntilEmpty();

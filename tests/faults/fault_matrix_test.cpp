@@ -655,8 +655,10 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   int32_t expected = 0;
   if (expect == Expect::kTransport) expected = Code(2, op.transport_stage, op.fn, detail);
   if (expect == Expect::kUnreadable) expected = op.unreadable;
-  // A session ends however the device answers its logout.
+  // A session ends however the device answers its logout, which makes one
+  // attempt only: a dead device holds it for one time-out at most.
   if (op.kind == Kind::kLogout) expected = 0;
+  const long attempts = op.kind == Kind::kLogout ? 1 : kAttempts;
 
   Session s(op.device_type, op.model);
   ASSERT_TRUE(s.rig.ok());
@@ -711,7 +713,7 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   EXPECT_LE(elapsed, limit_ms);
   // A time-out is waited for on every attempt.
   if (expect == Expect::kTransport && TimesOut(fault)) {
-    EXPECT_GE(elapsed, kAttempts * kTimeoutSeconds * 1000 - 50);
+    EXPECT_GE(elapsed, attempts * kTimeoutSeconds * 1000 - 50);
   }
 
   // What the application sees.
@@ -758,14 +760,14 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   if (fault == DeviceFault::kRefused || fault == DeviceFault::kReset) {
     EXPECT_TRUE(targets.empty());
     const std::size_t connections = s.rig.GateAccepted() - accepted_before;
-    EXPECT_EQ(connections, fault == DeviceFault::kReset ? static_cast<std::size_t>(kAttempts) : 0u);
+    EXPECT_EQ(connections, fault == DeviceFault::kReset ? static_cast<std::size_t>(attempts) : 0u);
   } else {
     std::string all;
     for (const std::string& t : targets) all += "\n  " + t;
     if (op.kind == Kind::kHealth && expect != Expect::kTransport) {
       EXPECT_GE(faulted, 2u) << all;  // every poll asks again
     } else {
-      EXPECT_EQ(faulted, expect == Expect::kTransport ? static_cast<std::size_t>(kAttempts) : 1u) << all;
+      EXPECT_EQ(faulted, expect == Expect::kTransport ? static_cast<std::size_t>(attempts) : 1u) << all;
     }
     if (expect == Expect::kTransport && expected != 0) {
       EXPECT_EQ(last_faulted, targets.size()) << "a request after the failed exchange";
