@@ -5,6 +5,7 @@
 
 #include "camera/control_rules.h"
 #include "core/device_request.h"
+#include "core/session_thread.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -35,6 +36,7 @@ struct ContinuousControl::Job {
   bool stopped = false;
   bool in_request = false;
   bool finished = false;
+  ThreadMark mark;  // for the stops of other threads (see SessionThread)
   Thread thread;
 };
 
@@ -123,7 +125,12 @@ long ContinuousControl::CamControl(const KivaraCamCtlInfo& info) {
       job->requests = BuildControlRequests({device_type, id.model_id, channel, core_.Uid(), TempValue()}, job->values,
                                            &held_[channel]);
       jobs_.push_front(job);
-      if (!job->thread.Start([this, job, hub = hub_] { RunJob(job); })) {
+      // The job's thread holds the session alive while it runs, so that
+      // a stop that leaves it to end on its own never frees what it uses.
+      if (!job->thread.Start([this, job, hub = hub_, keep = core_.KeepAlive()] {
+            ThreadMarkScope mark(&job->mark);
+            RunJob(job);
+          })) {
         jobs_.pop_front();
         held_[channel] = held_before;
         refusal = ErrorCodeOf(Lead::k1, Stage::k1, kFn, 901);
@@ -203,6 +210,9 @@ void ContinuousControl::Stop() {
       bool waiting = false;
       for (auto& job : jobs_) {
         if (job->finished || job.get() == t_current_job) continue;
+        // A job whose error listener is stopping the session too, while
+        // this stop runs on a library thread: it ends on its own.
+        if (job->mark.Stopping() && CallerIsStopping()) continue;
         waiting = true;
         job->stopped = true;
         job->stop_event.Set();

@@ -133,7 +133,12 @@ long SearchService::Start(Kind kind, Fn fn, int async, IAppDeviceCB* callback, S
   std::lock_guard<std::mutex> lock(workers_mu_);
   workers_.push_back(std::make_unique<Worker>());
   Worker* worker = workers_.back().get();
-  if (!worker->thread.Start([this, worker, fn] { WorkerBody(worker, fn); })) {
+  // The worker keeps no hold on the session: one that its own listener
+  // destroys is orphaned (below) and calls nothing more.
+  if (!worker->thread.Start([this, worker, fn] {
+        ThreadMarkScope mark(&worker->mark);
+        WorkerBody(worker, fn);
+      })) {
     workers_.pop_back();
     EndSearch();
     return core_.Fail(Lead::k1, Stage::k1, fn, 902);
@@ -198,6 +203,12 @@ void SearchService::PurgeWorkers(Purge which) {
         (*it)->orphaned.store(true);
         std::lock_guard<std::mutex> orphans_lock(orphans.mu);
         orphans.workers.splice(orphans.workers.end(), workers_, it++);
+      } else if (which == Purge::kAll && !own && (*it)->mark.Stopping() && CallerIsStopping() && !(*it)->done.load()) {
+        // Its completion stops the session too, while this stop runs on a
+        // library thread: it ends on its own, and a later purge joins it.
+        // (The destruction joins it: the worker's own stop passes over the
+        // destroying thread, so it ends.)
+        ++it;
       } else if (!own && (all || (*it)->done.load(std::memory_order_acquire))) {
         joinable.splice(joinable.end(), workers_, it++);
       } else {

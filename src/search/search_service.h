@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/session_core.h"
+#include "core/session_thread.h"
 #include "kivara/kivara.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -69,6 +70,7 @@ class SearchService {
   enum Kind { kEvent = 0, kEventEx = 1, kVmd = 2 };
   enum class Ending { kNormal, kError, kCancel };
   struct Worker {
+    ThreadMark mark;  // for the stops of other threads (see SessionThread)
     Thread thread;
     std::atomic<bool> done{false};
     // Its session was destroyed by its own completion or error listener:

@@ -299,6 +299,41 @@ TEST(CrossingStopsTest, ListenerStopsWhileACompletionDestroysTheSession) {
   EXPECT_TRUE(device.Targets().empty()) << device.Targets().front();
 }
 
+// Two continuous-control jobs (two channels of a recorder) fail at once and
+// each one's error listener call stops the session.
+TEST(CrossingStopsTest, TwoControlJobsWhoseErrorsBothStopTheSession) {
+  ScriptedRecorder device(1, "CBT-1604");
+  device.Change([](ScriptedRecorder::Pages& p) { p.hdrinfo = "CAM_MODEL_01CH=CM-104\r\nCAM_MODEL_02CH=CM-104\r\n"; });
+  CKivara kivara;
+  ASSERT_EQ(kivara.SetParameter(device.Params()), 0);
+  ASSERT_EQ(kivara.Login(), 0) << LastErrorOf(kivara).text;
+  sim::ScriptedAnswer refused;
+  refused.status = 403;
+  device.device().SetDefaultAnswer(refused);
+  Meeting meeting;
+  struct Stopper : IKivaraListener {
+    CKivara* kivara;
+    Meeting* meeting;
+    std::atomic<int> calls{0};
+    long OnError(long, const char*) override {
+      if (calls.fetch_add(1) >= 2) return 0;
+      meeting->Arrive();
+      kivara->StopConnection();
+      meeting->Returned();
+      return 0;
+    }
+  } stopper;
+  stopper.kivara = &kivara;
+  stopper.meeting = &meeting;
+  kivara.SetOnErrorListener(&stopper);
+  ASSERT_EQ(kivara.CamControl({1, 5, 0, 0, 0, 0}), 0) << LastErrorOf(kivara).text;
+  ASSERT_EQ(kivara.CamControl({2, 5, 0, 0, 0, 0}), 0) << LastErrorOf(kivara).text;
+  ASSERT_TRUE(meeting.WaitReturned(2, 10000)) << "the two stops waited for each other";
+  char uid[17] = {};
+  ASSERT_EQ(kivara.GetUID(uid, sizeof uid), 0);
+  EXPECT_STREQ(uid, "-1");
+}
+
 std::vector<Row> AllRows() {
   std::vector<Row> rows;
   for (Source s : {Source::kAlarmListener, Source::kStatusThreadError, Source::kHealthCheckError,
