@@ -466,8 +466,8 @@ class KIVARA_API CKivara {
   ///@}
 
   /// \name Camera control
-  /// Operations this release does not provide fail with 604 (601 while not
-  /// logged in).
+  /// An operation that the device family or model does not have fails with
+  /// 604 (601 while not logged in).
   ///@{
 
   /// Starts, changes or stops continuous pan, tilt, zoom, focus or iris

@@ -38,8 +38,6 @@ CKivara& CKivara::operator=(const CKivara& other) = default;
 CKivara::~CKivara() = default;
 
 #define KIVARA_FORWARD(fn, call) return Guarded(session_.get(), Fn::fn, [&](DeviceSession& s) { return s.call; })
-#define KIVARA_UNAVAILABLE(fn) \
-  return Guarded(session_.get(), Fn::fn, [&](DeviceSession& s) { return s.Unavailable(Fn::fn); })
 
 long CKivara::SetParameter(KivaraNetworkParam param) { KIVARA_FORWARD(kSetParameter, SetParameter(param)); }
 long CKivara::Login() { KIVARA_FORWARD(kLogin, Login()); }

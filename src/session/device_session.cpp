@@ -183,9 +183,4 @@ long DeviceSession::ReportOperationStatus(int32_t channel, int32_t status) {
   return 0;
 }
 
-long DeviceSession::Unavailable(Fn fn) {
-  if (core_.State() != kLoggedIn) return core_.Fail(Lead::k2, Stage::k1, fn, 601);
-  return core_.Fail(Lead::k2, Stage::k1, fn, 604);
-}
-
 }  // namespace tarn

@@ -65,10 +65,6 @@ class DeviceSession {
   // Operation status changes reported by camera operations.
   long ReportOperationStatus(int32_t channel, int32_t status);
 
-  // Members whose operations this release does not provide: the state check
-  // (601 when not logged in), then 604.
-  long Unavailable(Fn fn);
-
   DeviceInfoService& info() { return info_; }
   HealthCheck& health_check() { return health_; }
   AlarmControl& alarm() { return alarm_; }
