@@ -26,6 +26,7 @@ enum class Source {
   kHealthCheckError,   // OnError 605 on the health check's thread
   kRecCompletion,      // OnRecControl on an asynchronous worker
   kAlarmCompletion,    // OnAlarmOperation on an asynchronous worker
+  kCamCompletion,      // OnCamOperation on an asynchronous worker
 };
 enum class Action { kLogout, kStopConnection, kRemoveListeners, kDelete };
 
@@ -41,6 +42,8 @@ const char* Name(Source s) {
       return "RecCompletion";
     case Source::kAlarmCompletion:
       return "AlarmCompletion";
+    case Source::kCamCompletion:
+      return "CamCompletion";
   }
   return "";
 }
@@ -69,6 +72,7 @@ class Reentrant : public IKivaraListener, public IAppDeviceCB {
   long OnAlarmStatus(long, long, const char*, long) override { return Trigger(); }
   long OnRecControl(long) override { return Trigger(); }
   long OnAlarmOperation() override { return Trigger(); }
+  long OnCamOperation(long) override { return Trigger(); }
 
   bool WaitDone(int ms) {
     std::unique_lock<std::mutex> lock(mu_);
@@ -152,6 +156,9 @@ TEST_P(ReentrantCallTest, ReturnsPromptlyAndEndsTheSession) {
       break;
     case Source::kAlarmCompletion:
       ASSERT_EQ(kivara->AlarmOperation(KivaraAlarmOpeInfo{1, 1}, 1, &reentrant), 0);
+      break;
+    case Source::kCamCompletion:
+      ASSERT_EQ(kivara->CamOperation(KivaraCamOpeInfo{1, 5, 1}, 1, &reentrant), 0) << LastErrorOf(*kivara).text;
       break;
   }
   // The first health-check poll comes after 3 s, the status poll after 1 s.
@@ -337,7 +344,7 @@ TEST(CrossingStopsTest, TwoControlJobsWhoseErrorsBothStopTheSession) {
 std::vector<Row> AllRows() {
   std::vector<Row> rows;
   for (Source s : {Source::kAlarmListener, Source::kStatusThreadError, Source::kHealthCheckError,
-                   Source::kRecCompletion, Source::kAlarmCompletion}) {
+                   Source::kRecCompletion, Source::kAlarmCompletion, Source::kCamCompletion}) {
     for (Action a : {Action::kLogout, Action::kStopConnection, Action::kRemoveListeners, Action::kDelete}) {
       rows.push_back({s, a});
     }
