@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "identity/answer_text.h"
+
 namespace tarn {
 namespace {
 
@@ -39,6 +41,7 @@ int64_t ReadDecimal(std::string_view text) {
 }  // namespace
 
 PortForwardAnswer ParsePortForwardAnswer(std::string_view body, long channel) {
+  body = AnswerText(body);
   PortForwardAnswer answer;
   std::string_view value;
   if (!ValueOf(body, kSwitchKey, &value)) {

@@ -1,6 +1,7 @@
 // The port-forwarding page of a Cobalt recorder: whether forwarding is on
 // ("PORTFWSWITCH=") and the forwarded port of each channel's camera
-// ("PORTFW001=" for channel 1), each value ended by CR LF.
+// ("PORTFW001=" for channel 1), each value ended by CR LF. The answer ends
+// at its first NUL byte.
 #ifndef TARN_CAMERA_PORT_FORWARD_ANSWER_H_
 #define TARN_CAMERA_PORT_FORWARD_ANSWER_H_
 

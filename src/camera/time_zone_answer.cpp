@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "identity/answer_text.h"
+
 namespace tarn {
 namespace {
 
@@ -86,6 +88,7 @@ std::optional<int32_t> RecorderZoneMinutes(int32_t index, bool models_12_13) {
 std::optional<int32_t> CameraZoneMinutes(int32_t index) { return Lookup(kCameraZones, index); }
 
 uint32_t ParseCameraTimeZone(std::string_view page, KivaraTimezoneInfo* info) {
+  page = AnswerText(page);
   const std::size_t stime = page.find("STIME");
   if (stime == std::string_view::npos || stime + 7 >= page.size() || !IsDigit(page[stime + 7])) return kMalformed;
   const std::size_t zone = page.find("TIMEZONE");
@@ -102,10 +105,13 @@ uint32_t ParseCameraTimeZone(std::string_view page, KivaraTimezoneInfo* info) {
   return 0;
 }
 
-std::optional<int32_t> ParseRecorderSummerMode(std::string_view page) { return TwoDigitsAfter(page, "S_TIME="); }
+std::optional<int32_t> ParseRecorderSummerMode(std::string_view page) {
+  return TwoDigitsAfter(AnswerText(page), "S_TIME=");
+}
 
 uint32_t ParseRecorderTimeZone(std::string_view page, bool models_12_13, KivaraTimezoneInfo* info,
                                RecorderPeriods* periods) {
+  page = AnswerText(page);
   const std::optional<int32_t> index = TwoDigitsAfter(page, "TMZ=");
   if (!index) return kMalformed;
   const std::optional<int32_t> minutes = RecorderZoneMinutes(*index, models_12_13);
@@ -120,6 +126,7 @@ uint32_t ParseRecorderTimeZone(std::string_view page, bool models_12_13, KivaraT
 }
 
 std::optional<int64_t> ParseDeviceClock(std::string_view page) {
+  page = AnswerText(page);
   const std::size_t yy = page.find("YY=");
   const std::size_t mm = page.find("MM=");
   const std::size_t dd = page.find("DD=");

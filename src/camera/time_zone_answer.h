@@ -1,7 +1,8 @@
 // The time-zone and summer-time pages: a camera's or encoder's settings page
 // (STIME, TIMEZONE), a recorder's extended-information page (S_TIME, TMZ
 // and ten summer-time periods) and the device clock of a recorder's status
-// page. Pure functions; every search stays within the text.
+// page. Pure functions; every search stays within the text, which ends at
+// its first NUL byte.
 #ifndef TARN_CAMERA_TIME_ZONE_ANSWER_H_
 #define TARN_CAMERA_TIME_ZONE_ANSWER_H_
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "identity/answer_text.h"
 #include "status/status_value.h"
 
 namespace tarn {
@@ -123,12 +124,14 @@ ResultPage ReadItemCount(std::string_view answer) {
 }  // namespace
 
 SearchState ReadSearchState(std::string_view answer) {
+  answer = AnswerText(answer);
   if (answer.find("STATUS:0") != std::string_view::npos) return SearchState::kFinished;
   if (answer.find("STATUS:1") != std::string_view::npos) return SearchState::kRunning;
   return SearchState::kUnknown;
 }
 
 ResultPage ParseResultPage(std::string_view answer, int32_t items_to_read, int32_t items_read) {
+  answer = AnswerText(answer);
   ResultPage page;
   if (items_to_read == 0) {
     page = ReadItemCount(answer);

@@ -1,5 +1,6 @@
 // The answers of a running search: the search and list states, and the
-// result pages with their item count and item lines.
+// result pages with their item count and item lines. An answer ends at its
+// first NUL byte.
 #ifndef TARN_SEARCH_RESULT_PAGE_H_
 #define TARN_SEARCH_RESULT_PAGE_H_
 

@@ -55,8 +55,6 @@ struct Operation {
   int32_t unreadable = 0;
   std::string unreadable_seen = {};
   uint32_t not_found_detail = 706;  // the detail of a 404 answer
-  // Whether the reader looks past a NUL byte (most end the answer there).
-  bool reads_past_nul = false;
   // Waits of the operation itself, on top of the exchanges' budget.
   long own_wait_ms = 0;
   int transport_stage = 2;  // the stage digit of transport failures
@@ -95,8 +93,6 @@ std::string PositionSeen(const KivaraCamPosInfo& p) {
   return std::to_string(p.lPan) + "/" + std::to_string(p.lTilt) + "/" + std::to_string(p.lZoom) + "/" +
          std::to_string(p.lFocus);
 }
-
-int32_t Code(Fn fn, uint32_t detail) { return ErrorCodeOf(Lead::k2, Stage::k2, fn, detail); }
 
 int32_t Code(int lead, int stage, Fn fn, uint32_t detail) { return ErrorCodeFromDigits(lead, stage, fn, detail); }
 
@@ -505,8 +501,7 @@ const std::vector<Operation>& Operations() {
        .call = TimeZoneCall,
        .good_seen = "-300/1",
        .failed_seen = "-7/-7",
-       .unreadable = Code(1, 2, Fn::kGetDevTimeZone, 709),
-       .reads_past_nul = true},
+       .unreadable = Code(1, 2, Fn::kGetDevTimeZone, 709)},
       {.name = "GetDevTimeZoneRecorder",
        .device_type = 1,
        .model = "CBT-1603",
@@ -516,8 +511,7 @@ const std::vector<Operation>& Operations() {
        .call = TimeZoneCall,
        .good_seen = "-60/1",
        .failed_seen = "-7/-7",
-       .unreadable = Code(1, 2, Fn::kGetDevTimeZone, 709),
-       .reads_past_nul = true},
+       .unreadable = Code(1, 2, Fn::kGetDevTimeZone, 709)},
       {.name = "SearchResultPageAsync",
        .device_type = 1,
        .model = "CBT-1603",
@@ -527,7 +521,6 @@ const std::vector<Operation>& Operations() {
        .fn = Fn::kSearchOperation,
        .call = SearchAsyncCall,
        .unreadable = Code(2, 2, Fn::kSearchOperation, 709),
-       .reads_past_nul = true,
        .own_wait_ms = 3000},
       // The health check polls every 3 s and reports each failed poll.
       {.name = "HealthCheck",
@@ -563,7 +556,6 @@ const std::vector<Operation>& Operations() {
        .good_seen = "1",
        .failed_seen = "0",
        .unreadable = Code(2, 2, Fn::kSearchOperation, 709),
-       .reads_past_nul = true,
        .own_wait_ms = 3000},
   };
   return ops;
@@ -649,7 +641,6 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   const DeviceFault fault = std::get<1>(GetParam());
   uint32_t detail = 0;
   Expect expect = ExpectationOf(fault, &detail);
-  if (fault == DeviceFault::kNulLead && op.reads_past_nul) expect = Expect::kGood;
   if (expect == Expect::kTransport && detail == 706) detail = op.not_found_detail;
   // The error number expected, 0 for success.
   int32_t expected = 0;
