@@ -5,6 +5,7 @@
 
 #include "tools/device_summary.h"
 #include "tools/device_text.h"
+#include "tools/operation_status.h"
 
 namespace tarn::tool {
 namespace {
@@ -22,24 +23,7 @@ std::string AlarmIndicationName(long indication) {
   }
 }
 
-std::string OperationName(long status) {
-  switch (status) {
-    case 0:
-      return "none";
-    case 1:
-      return "auto track";
-    case 2:
-      return "auto pan";
-    case 9:
-      return "preset sequence";
-    case 10:
-      return "auto sort";
-    case 11:
-      return "patrol";
-    default:
-      return "status " + std::to_string(status);
-  }
-}
+std::string OperationName(long status) { return OperationStatusName(status, "status " + std::to_string(status)); }
 
 std::string RecordingName(long status) {
   switch (status) {

@@ -11,6 +11,7 @@
 #include "tools/commands.h"
 #include "tools/device_connection.h"
 #include "tools/failure.h"
+#include "tools/operation_status.h"
 #include "tools/options.h"
 #include "tools/stop_signal.h"
 #include "tools/tool_output.h"
@@ -31,24 +32,7 @@ struct PtzArgs {
 };
 
 // What GetCamOperationStatus gives, in words.
-const char* StatusMeaning(long status) {
-  switch (status) {
-    case 0:
-      return "none";
-    case 1:
-      return "auto track";
-    case 2:
-      return "auto pan";
-    case 9:
-      return "preset sequence";
-    case 10:
-      return "auto sort";
-    case 11:
-      return "patrol";
-    default:
-      return "unknown";
-  }
-}
+std::string StatusMeaning(long status) { return OperationStatusName(status, "unknown"); }
 
 int RunPtz(CKivara& device, const KivaraCamCtlInfo& control, long duration_ms) {
   // Ctrl-C ends the movement early; the stop is sent either way.
