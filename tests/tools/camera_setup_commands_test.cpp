@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "sim/sim_device.h"
+#include "support/kivara_tool.h"
 #include "tools/child_process.h"
 #include "tools/json_reader.h"
 
 namespace tarn::testing {
 namespace {
-
-#ifdef KIVARA_TOOL_PATH
-constexpr const char* kTool = KIVARA_TOOL_PATH;
-#else
-constexpr const char* kTool = nullptr;
-#endif
 
 constexpr int kRunTimeoutMs = 20000;
 
@@ -44,15 +39,9 @@ struct ToolRun {
 };
 
 ToolRun RunOn(sim::SimDevice& device, sim::Family family, const std::vector<std::string>& words) {
-  const sim::ConnectionParams c = device.connection();
-  std::vector<std::string> args = {kTool};
-  args.insert(args.end(), words.begin(), words.end());
-  const std::vector<std::string> connection = {
-      "--host",    c.http_url,  "--port", std::to_string(c.http_port), "--type", TypeName(family), "--user",
-      c.user_name, "--timeout", "5"};
-  args.insert(args.end(), connection.begin(), connection.end());
   ToolRun run;
-  run.result = RunChild(kTool, args, kRunTimeoutMs, {"KIVARA_PASSWORD=" + c.password});
+  run.result = RunChild(kTool, Command(device, TypeName(family), words), kRunTimeoutMs,
+                        {"KIVARA_PASSWORD=" + device.connection().password});
   for (const sim::ReceivedRequest& r : device.RequestLog()) run.targets.push_back(r.target);
   return run;
 }

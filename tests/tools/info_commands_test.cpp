@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/kivara_test_util.h"
+#include "support/kivara_tool.h"
 #include "support/scripted_recorder.h"
 #include "tools/child_process.h"
 #include "tools/json_reader.h"
@@ -13,24 +14,8 @@
 namespace tarn::testing {
 namespace {
 
-#ifdef KIVARA_TOOL_PATH
-constexpr const char* kTool = KIVARA_TOOL_PATH;
-#else
-constexpr const char* kTool = nullptr;
-#endif
-
 constexpr int kRunTimeoutMs = 20000;
 const std::vector<std::string> kPasswordEnv = {"KIVARA_PASSWORD=secret"};
-
-std::vector<std::string> Command(ScriptedRecorder& device, const char* type, std::vector<std::string> words) {
-  std::vector<std::string> args = {kTool};
-  args.insert(args.end(), words.begin(), words.end());
-  const std::vector<std::string> connection = {
-      "--host", "127.0.0.1", "--port", std::to_string(device.device().port()), "--type", type, "--user",
-      "admin",  "--timeout", "5"};
-  args.insert(args.end(), connection.begin(), connection.end());
-  return args;
-}
 
 sim::ScriptedAnswer Page(std::string body) {
   sim::ScriptedAnswer answer;

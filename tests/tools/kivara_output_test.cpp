@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kivara/version.h"
+#include "support/kivara_tool.h"
 #include "support/scripted_recorder.h"
 #include "tools/child_process.h"
 #include "tools/json_reader.h"
@@ -13,25 +14,8 @@
 namespace tarn::testing {
 namespace {
 
-#ifdef KIVARA_TOOL_PATH
-constexpr const char* kTool = KIVARA_TOOL_PATH;
-#else
-constexpr const char* kTool = nullptr;
-#endif
-
 constexpr int kRunTimeoutMs = 20000;
 const std::vector<std::string> kPasswordEnv = {"KIVARA_PASSWORD=secret"};
-
-std::vector<std::string> Args(ScriptedRecorder& device, std::vector<std::string> words) {
-  std::vector<std::string> args = {kTool};
-  args.insert(args.end(), words.begin(), words.end());
-  for (const std::string& word :
-       {std::string("--host"), std::string("127.0.0.1"), std::string("--port"), std::to_string(device.device().port()),
-        std::string("--type"), std::string("cobalt"), std::string("--user"), std::string("admin"),
-        std::string("--timeout"), std::string("5")})
-    args.push_back(word);
-  return args;
-}
 
 class KivaraOutputTest : public ::testing::Test {
  protected:
@@ -64,7 +48,7 @@ TEST_F(KivaraOutputTest, JsonResultsOfTheDeviceCommands) {
       recording[1] = 1;
       p.as_status = AsStatusPage(recording);
     });
-    const ChildResult run = RunChild(kTool, Args(recorder, c.words), kRunTimeoutMs, kPasswordEnv);
+    const ChildResult run = RunChild(kTool, Command(recorder, "cobalt", c.words), kRunTimeoutMs, kPasswordEnv);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     // One line, one object, nothing else on the standard output.
     ASSERT_FALSE(run.out.empty());
@@ -137,7 +121,7 @@ TEST_F(KivaraOutputTest, ErrorsAreOneJsonObjectWithTheCodeAndTheExitStatusSaysWh
     SCOPED_TRACE(c.name);
     ScriptedRecorder recorder(1, "CBT-1603");
     if (!c.login_answer.empty()) recorder.Change([&](ScriptedRecorder::Pages& p) { p.start = c.login_answer; });
-    const ChildResult run = RunChild(kTool, Args(recorder, c.words), kRunTimeoutMs, kPasswordEnv);
+    const ChildResult run = RunChild(kTool, Command(recorder, "cobalt", c.words), kRunTimeoutMs, kPasswordEnv);
     EXPECT_EQ(run.exit_status, c.exit_status) << run.out << run.err;
     ASSERT_FALSE(run.out.empty()) << run.err;
     const auto json = ParseJson(run.out.substr(0, run.out.size() - 1));
@@ -154,7 +138,8 @@ TEST_F(KivaraOutputTest, ErrorsAreOneJsonObjectWithTheCodeAndTheExitStatusSaysWh
 
 TEST_F(KivaraOutputTest, ChannelOutOfRangeIsAUsageErrorInTextToo) {
   ScriptedRecorder recorder(1, "CBT-6407");
-  const ChildResult run = RunChild(kTool, Args(recorder, {"rec", "status", "70"}), kRunTimeoutMs, kPasswordEnv);
+  const ChildResult run =
+      RunChild(kTool, Command(recorder, "cobalt", {"rec", "status", "70"}), kRunTimeoutMs, kPasswordEnv);
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_TRUE(run.out.empty()) << run.out;
   EXPECT_NE(run.err.find("70 is out of range; expected 1 to 64, or 0 for the whole device"), std::string::npos)
@@ -164,7 +149,8 @@ TEST_F(KivaraOutputTest, ChannelOutOfRangeIsAUsageErrorInTextToo) {
 
 TEST_F(KivaraOutputTest, VerboseShowsEveryRequestAndItsStatusButNeverThePassword) {
   ScriptedRecorder recorder(1, "CBT-1603");
-  const ChildResult run = RunChild(kTool, Args(recorder, {"-v", "alarm", "status"}), kRunTimeoutMs, kPasswordEnv);
+  const ChildResult run =
+      RunChild(kTool, Command(recorder, "cobalt", {"-v", "alarm", "status"}), kRunTimeoutMs, kPasswordEnv);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::vector<std::string> targets = recorder.Targets();
   ASSERT_GE(targets.size(), 4u);

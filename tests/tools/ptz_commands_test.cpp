@@ -9,16 +9,11 @@
 
 #include "sim/ptz_model.h"
 #include "sim/sim_device.h"
+#include "support/kivara_tool.h"
 #include "tools/child_process.h"
 
 namespace tarn::testing {
 namespace {
-
-#ifdef KIVARA_TOOL_PATH
-constexpr const char* kTool = KIVARA_TOOL_PATH;
-#else
-constexpr const char* kTool = nullptr;
-#endif
 
 constexpr int kRunTimeoutMs = 20000;
 
@@ -28,16 +23,10 @@ struct ToolRun {
 };
 
 ToolRun RunOn(sim::SimDevice& device, const char* type, const std::vector<std::string>& words) {
-  const sim::ConnectionParams c = device.connection();
-  std::vector<std::string> args = {kTool};
-  args.insert(args.end(), words.begin(), words.end());
-  const std::vector<std::string> connection = {"--host",    c.http_url, "--port", std::to_string(c.http_port),
-                                               "--type",    type,       "--user", c.user_name,
-                                               "--timeout", "5"};
-  args.insert(args.end(), connection.begin(), connection.end());
+  const std::vector<std::string> args = Command(device, type, words);
   device.ClearRequestLog();
   ToolRun run;
-  run.result = RunChild(kTool, args, kRunTimeoutMs, {"KIVARA_PASSWORD=" + c.password});
+  run.result = RunChild(kTool, args, kRunTimeoutMs, {"KIVARA_PASSWORD=" + device.connection().password});
   run.requests = device.RequestLog();
   return run;
 }

@@ -7,16 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/kivara_tool.h"
 #include "tools/child_process.h"
 
 namespace tarn::testing {
 namespace {
-
-#ifdef KIVARA_TOOL_PATH
-constexpr const char* kTool = KIVARA_TOOL_PATH;
-#else
-constexpr const char* kTool = nullptr;
-#endif
 
 class ReferencePagesTest : public ::testing::Test {
  protected:
