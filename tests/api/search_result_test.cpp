@@ -90,7 +90,10 @@ TYPED_TEST(SearchResultTest, CopiesAreIndependent) {
   ASSERT_EQ(c.GetAndDelete(&r), 0);
   EXPECT_EQ(r.lField2, 1);
   EXPECT_EQ(b.GetListCount(), 2);
-  c = c;
+  // Assigned to itself (through a second name, as code that does it by
+  // accident would), it keeps its one record.
+  const typename TypeParam::Container& same = c;
+  c = same;
   EXPECT_EQ(c.GetListCount(), 1);
 }
 
