@@ -75,8 +75,13 @@ bool CameraOperations::LookupForwardedPort(long channel, int64_t* port) {
     core_.Fail(Lead::k2, Stage::k1, kFn, 604);
     return false;
   }
+  // Read through an exchange the stop routine reaches: a lookup that a stop
+  // ends (or that begins after one) fails with 704, and the operation it
+  // belongs to sends nothing.
+  CameraExchange exchange(core_, lookups_, kFn);
   std::string page;
-  int32_t code = FetchPage(core_.Params(), PortForwardingUrl(core_.Uid(), TempValue()), kFn, &page);
+  int32_t code = exchange.Open(ErrorCodeOf(Lead::k1, Stage::k1, kFn, 903));
+  if (code == 0) code = exchange.Fetch(PortForwardingUrl(core_.Uid(), TempValue()), &page);
   // A recorder without the page answers that the URL does not exist.
   if (code == ErrorCodeOf(Lead::k2, Stage::k2, kFn, 706)) code = ErrorCodeOf(Lead::k2, Stage::k2, kFn, 621);
   if (code != 0) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "camera/camera_exchange.h"
 #include "core/async_operations.h"
 #include "core/session_core.h"
 #include "kivara/kivara.h"
@@ -25,6 +26,10 @@ class CameraOperations {
 
   long CamOperation(const KivaraCamOpeInfo& info, int async, IAppDeviceCB* callback);
   long GetCamOperationStatus(long channel, long* status);
+
+  // The stop routine's step: a port-forwarding lookup in progress is
+  // cancelled, and its operation fails without sending anything.
+  void Stop() { lookups_.StopAll(); }
 
  private:
   // What the worker sends: slot 1, then (when not empty) slot 2, to the
@@ -52,6 +57,7 @@ class CameraOperations {
   AsyncOperations& async_;
   StatusReporter report_status_;
   StatusReader read_status_;
+  ExchangeRegistry lookups_;
 };
 
 }  // namespace tarn

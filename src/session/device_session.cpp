@@ -89,6 +89,8 @@ long DeviceSession::StopConnection(bool internal) {
   // Camera positioning and settings requests in progress, and the waits of
   // a centering sequence, end at once.
   camera_setup_.Stop();
+  // So does a camera operation's port-forwarding lookup.
+  camera_operations_.Stop();
   // Every continuous-control job is told to stop, its request cancelled,
   // and waited for; CamControl starts none once the state has changed.
   continuous_control_.Stop();

@@ -367,6 +367,56 @@ TEST(CamOperationTest, PresetDeleteThroughPortForwarding) {
   EXPECT_TRUE(flint.Sent().empty());
 }
 
+// A stop while the port-forwarding page is being read ends the preset
+// delete there: the call fails at once and nothing reaches the camera, also
+// once the recorder's late answer has come.
+TEST(CamOperationTest, StopDuringThePortForwardingLookupSendsNothing) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kAnswerDelayMs = 1000;
+  for (int async = 0; async <= 1; ++async) {
+    for (bool logout : {false, true}) {
+      SCOPED_TRACE(std::to_string(async) + (logout ? " logout" : " stop"));
+      sim::ScriptedDevice camera;
+      camera.SetDefaultAnswer(Answer("OK\r\n"));
+      PtzSession s(1, "[CBT-0000]", {"CM-104"});
+      ASSERT_TRUE(s.ok);
+      sim::ScriptedAnswer late = Answer("PORTFWSWITCH=01\r\nPORTFW001=" + std::to_string(camera.port()) + "\r\n");
+      late.fault = sim::Fault::kDelay;
+      late.delay_ms = kAnswerDelayMs;
+      s.device.device().SetAnswer("/cgi-bin/nwportforward.cgi", late);
+      struct Done : IAppDeviceCB {
+        std::atomic<int> calls{0};
+        long OnCamOperation(long) override {
+          ++calls;
+          return 0;
+        }
+      } done;
+      const auto start = Clock::now();
+      std::atomic<long> rc{1};
+      Clock::time_point returned;
+      std::thread caller([&] {
+        rc = s.kivara.CamOperation({1, 6, 9}, async, async ? &done : nullptr);
+        returned = Clock::now();
+      });
+      ASSERT_TRUE(s.device.device().WaitForRequests(1, 2000));
+      if (logout) {
+        s.kivara.Logout();
+      } else {
+        EXPECT_EQ(s.kivara.StopConnection(), 0);
+      }
+      const auto stopped = Clock::now();
+      caller.join();
+      EXPECT_EQ(rc, -1);
+      EXPECT_EQ(s.Code(), Err(704, 2));
+      EXPECT_LT(returned - stopped, std::chrono::milliseconds(kAnswerDelayMs / 2));
+      // Past the recorder's answer, and time for a worker to have sent.
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(kAnswerDelayMs + 300));
+      EXPECT_TRUE(camera.Targets().empty());
+      EXPECT_EQ(done.calls, 0);
+    }
+  }
+}
+
 struct CountingCallback : IAppDeviceCB {
   std::atomic<int> calls{0};
   std::atomic<long> channel{0};
