@@ -7,20 +7,16 @@
 #include <vector>
 
 #include "kivara/kivara.h"
-#include "search/search_service.h"
 #include "sim/sim_console.h"
 #include "sim/sim_device.h"
 #include "support/kivara_test_util.h"
+#include "support/search_timing.h"
 
 namespace tarn::testing {
 namespace {
 
 struct Recorder {
   explicit Recorder(sim::Family family, const char* model) : device(Config(family, model)) {
-    SearchTiming fast;
-    fast.poll_step_ms = 2;
-    fast.not_ready_pause_ms = 2;
-    SearchService::SetTimingForTesting(fast);
     KivaraNetworkParam p = DefaultParams(static_cast<long>(family), device.port());
     p.UserName = "admin";
     p.Password = "admin";
@@ -28,7 +24,6 @@ struct Recorder {
     ok = kivara.Login() == 0;
     device.ClearRequestLog();
   }
-  ~Recorder() { SearchService::SetTimingForTesting(SearchTiming{}); }
   static sim::DeviceConfig Config(sim::Family family, const char* model) {
     sim::DeviceConfig config;
     config.family = family;
@@ -43,6 +38,7 @@ struct Recorder {
     }
     return n;
   }
+  ScopedSearchTiming timing;
   sim::SimDevice device;
   CKivara kivara;
   bool ok = false;

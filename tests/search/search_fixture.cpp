@@ -130,24 +130,12 @@ std::thread::id SearchCallback::Thread() const {
   return thread_;
 }
 
-SearchTiming FastTiming() {
-  SearchTiming t;
-  t.poll_step_ms = 2;
-  t.poll_limit_ms = 2000;
-  t.not_ready_pause_ms = 2;
-  t.not_ready_attempts = 5;
-  t.empty_page_limit = 3;
-  return t;
-}
-
-SearchSession::SearchSession(long device_type, const std::string& model, bool real_time) : device(device_type, model) {
-  SearchService::SetTimingForTesting(real_time ? SearchTiming{} : FastTiming());
+SearchSession::SearchSession(long device_type, const std::string& model, bool real_time)
+    : timing(real_time ? SearchTiming{} : FastTiming()), device(device_type, model) {
   kivara.SetParameter(device.recorder().Params());
   ok = kivara.Login() == 0;
   device.recorder().device().ClearRequests();
 }
-
-SearchSession::~SearchSession() { SearchService::SetTimingForTesting(SearchTiming{}); }
 
 KivaraSearchCtlInfo BasicSearch() {
   KivaraSearchCtlInfo info{};

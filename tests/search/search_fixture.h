@@ -15,6 +15,7 @@
 #include "search/search_service.h"
 #include "support/kivara_test_util.h"
 #include "support/scripted_recorder.h"
+#include "support/search_timing.h"
 
 namespace tarn::testing {
 
@@ -94,7 +95,7 @@ class SearchCallback : public IAppDeviceCB {
 // few milliseconds unless real_time is set.
 struct SearchSession {
   SearchSession(long device_type, const std::string& model, bool real_time = false);
-  ~SearchSession();
+  ScopedSearchTiming timing;
   SearchDevice device;
   CKivara kivara;
   bool ok = false;
@@ -105,9 +106,6 @@ struct SearchSession {
 KivaraSearchCtlInfo BasicSearch();
 // A motion search on channel 1 of a 640 x 480 grid, area 1 on.
 KivaraVMDSearchCtlInfo BasicVmdSearch();
-
-// The short waits the tests use.
-SearchTiming FastTiming();
 
 }  // namespace tarn::testing
 

@@ -210,7 +210,7 @@ TEST(SearchLifecycleTest, CompletionAndErrorListenerMayEndTheSession) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.how) * 10 + c.fails);
     SearchDevice device(0, "BRK-1650");
-    SearchService::SetTimingForTesting(FastTiming());
+    ScopedSearchTiming timing;
     device.Change([&](SearchDevice::Script& script) {
       script.items = {ShortItem("090315080559", 1, "MANUAL", 0)};
       // Pages without their items end the search with an error.
@@ -251,7 +251,6 @@ TEST(SearchLifecycleTest, CompletionAndErrorListenerMayEndTheSession) {
       EXPECT_EQ(kivara->SearchCancel(), -1);
       delete kivara;
     }
-    SearchService::SetTimingForTesting(SearchTiming{});
   }
 }
 
