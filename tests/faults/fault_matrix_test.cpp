@@ -31,6 +31,18 @@ enum class Kind {
   kLogout,      // ends the session whatever the device answers
   kBackground,  // the status thread's poll; only the error listener tells
   kHealth,      // the health check's poll; only the error listener tells
+  kControl,     // continuous control: a job that repeats its request until
+                // a newer call; only the error listener tells
+};
+
+// An expectation of its own for one fault.
+struct FaultOverride {
+  DeviceFault fault;
+  int32_t code;      // the error number, 0 for success
+  std::string seen;  // what the caller sees then
+  // For a refused or reset connection: the exchanges that meet it (each
+  // with every attempt) before the operation ends.
+  int exchanges = 1;
 };
 
 struct Session;
@@ -58,6 +70,25 @@ struct Operation {
   // Waits of the operation itself, on top of the exchanges' budget.
   long own_wait_ms = 0;
   int transport_stage = 2;  // the stage digit of transport failures
+  std::vector<FaultOverride> overrides = {};
+  // Neither the faulted request's answer nor its failure is used: the
+  // operation succeeds whatever the device does with it (a refused or
+  // reset connection fails its other requests too).
+  bool answer_unused = false;
+  // A failure of the faulted page is recorded and reported, and the call
+  // goes on with its other pages and succeeds.
+  bool failure_is_not_fatal = false;
+  // Requests of the faulted path when the device answers (the operation
+  // may ask more than once).
+  std::size_t answered_requests = 1;
+  // The operation sends a request to a port that the recorder's port
+  // forwarding names; forwarded: the faulted path is that request.
+  bool uses_forwarding = false;
+  bool forwarded = false;
+  // Reads what the call left, once its error has been checked (for members
+  // that only fill the session, such as the current-information store).
+  // Appended to *seen.
+  std::function<std::string(Session&)> inspect = {};
 };
 
 class CountingCallback : public IAppDeviceCB {
@@ -124,6 +155,65 @@ long SearchAsyncCall(Session& s, std::string*) {
   info.lManual = 1;
   return s.kivara.SearchOperation(info, 1, &s.callback, &s.search_results);
 }
+
+long SearchExCall(Session& s, std::string* seen) {
+  KivaraSearchCtlInfo info{};
+  info.pszCamera = "1";
+  info.pszStartTime = "2009/03/15 08:05:59";
+  info.pszEndTime = "2009/03/16 00:00:00";
+  info.lManual = 1;
+  CKivaraSearchResultEx results;
+  long rc = s.kivara.SearchOperationEx(info, 0, nullptr, &results);
+  KivaraSearchResultEx first{};
+  *seen = std::to_string(results.GetListCount());
+  if (results.GetResult(1, &first) == 0) *seen += std::string(" ") + first.szStartTime;
+  return rc;
+}
+
+long VmdSearchCall(Session& s, std::string* seen) {
+  KivaraVMDSearchCtlInfo info{};
+  info.pszCamera = "1";
+  info.pszStartTime = "2009/03/15 08:05:59";
+  info.pszEndTime = "2009/03/16 00:00:00";
+  info.lSensitive1 = 2;
+  info.lEndH1 = 320;
+  info.lEndV1 = 240;
+  info.lHSize = 640;
+  info.lVSize = 480;
+  CKivaraSearchResultEx results;
+  long rc = s.kivara.VMDSearchOperationEx(info, 0, nullptr, &results);
+  *seen = std::to_string(results.GetListCount());
+  return rc;
+}
+
+long SetUidCall(Session& s, std::string*) { return s.kivara.SetUID("UID0001"); }
+
+// Preset 1 of channel 1 deleted (operation 6).
+long PresetDeleteCall(Session& s, std::string*) { return s.kivara.CamOperation({1, 6, 1}, 0, nullptr); }
+
+long CurrentInfoCall(Session& s, std::string*) { return s.kivara.GetDeviceCurrentInfo(); }
+
+// The value of each key in the current-information store, or the detail of
+// GetInfoString's error when it is not there.
+template <const char* const* keys>
+std::string InfoStrings(Session& s) {
+  std::string seen;
+  for (const char* const* key = keys; *key != nullptr; ++key) {
+    char value[64] = {};
+    if (s.kivara.GetInfoString(*key, value, sizeof value) == 0) {
+      seen += std::string(value) + ";";
+    } else {
+      seen += std::to_string(-LastErrorOf(s.kivara).code % 1000) + ";";
+    }
+  }
+  return seen;
+}
+
+// One key of each page: the identification, the status page, the extended
+// information page of a recorder; the information and settings pages of a
+// camera.
+constexpr const char* kRecorderInfoKeys[] = {"NAME", "REC_02CH", "TMZ", nullptr};
+constexpr const char* kCameraInfoKeys[] = {"MODEL", "TIMEZONE", nullptr};
 
 long TimeZoneCall(Session& s, std::string* seen) {
   KivaraTimezoneInfo info{};
@@ -557,6 +647,190 @@ const std::vector<Operation>& Operations() {
        .failed_seen = "0",
        .unreadable = Code(2, 2, Fn::kSearchOperation, 709),
        .own_wait_ms = 3000},
+      // The search's status poll: an answer without a state is 639.
+      {.name = "SearchStatus",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/search.cgi",
+       .html = "sdk_searchstat.html",
+       .fn = Fn::kSearchOperation,
+       .call = SearchCall,
+       .good_seen = "1",
+       .failed_seen = "0",
+       .unreadable = Code(2, 2, Fn::kSearchOperation, 639),
+       .own_wait_ms = 3000},
+      {.name = "SearchExResultPage",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/list.cgi",
+       .html = "sdk_searchrslt.html",
+       .fn = Fn::kSearchOperationEx,
+       .call = SearchExCall,
+       .good_seen = "1 2009/03/15 08:05:59",
+       .failed_seen = "0",
+       .unreadable = Code(2, 2, Fn::kSearchOperationEx, 709),
+       .own_wait_ms = 3000},
+      // A model with a motion-detection template; the start answer is not
+      // examined.
+      {.name = "VMDSearchStart",
+       .device_type = 1,
+       .model = "CBT-6407",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/search.cgi",
+       .query_has = "KIND=VMD",
+       .fn = Fn::kVMDSearchOperationEx,
+       .call = VmdSearchCall,
+       .good_seen = "1",
+       .failed_seen = "0",
+       .unreadable_seen = "1",
+       .own_wait_ms = 3000},
+      // A Brisk recorder clears a search once it has ended; the clear's
+      // answer is not used. A refused or reset connection fails the start
+      // request (a search that never started is not cleared).
+      {.name = "SearchClearBrisk",
+       .device_type = 0,
+       .model = "BRK-1640",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/search.cgi",
+       .query_has = "KIND=CLEAR",
+       .fn = Fn::kSearchOperation,
+       .call = SearchCall,
+       .good_seen = "1",
+       .failed_seen = "0",
+       .unreadable_seen = "1",
+       .own_wait_ms = 3000,
+       .overrides = {{DeviceFault::kRefused, Code(2, 2, Fn::kSearchOperation, 704), "0"},
+                     {DeviceFault::kReset, Code(2, 2, Fn::kSearchOperation, 704), "0"}},
+       .answer_unused = true},
+      {.name = "SetUIDInfoPage",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kLogin,
+       .path = "/cgi-bin/getinfo.cgi",
+       .fn = Fn::kSetUID,
+       .call = SetUidCall,
+       .unreadable = Code(2, 3, Fn::kSetUID, 999),
+       .not_found_detail = 615,
+       // Read once more once the session is taken over.
+       .answered_requests = 2},
+      // The status answer is not examined.
+      {.name = "SetUIDStatus",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kLogin,
+       .path = "/cgi-bin/status.cgi",
+       .html = "sdk_status.html",
+       .fn = Fn::kSetUID,
+       .call = SetUidCall},
+      // A preset delete on a recorder whose model is not in the table: the
+      // camera's forwarded port is looked up, then the request goes to it.
+      {.name = "PresetDeleteLookup",
+       .device_type = 1,
+       .model = "CBT-9000",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/nwportforward.cgi",
+       .html = "sdk_portforwarding.html",
+       .fn = Fn::kCamOperation,
+       .call = PresetDeleteCall,
+       .unreadable = Code(2, 2, Fn::kCamOperation, 709),
+       .not_found_detail = 621,
+       .uses_forwarding = true},
+      {.name = "PresetDeleteForwarded",
+       .device_type = 1,
+       .model = "CBT-9000",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/camposiset",
+       .fn = Fn::kCamOperation,
+       .call = PresetDeleteCall,
+       .uses_forwarding = true,
+       .forwarded = true},
+      {.name = "CamControl",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kControl,
+       .path = "/cgi-bin/directctrl",
+       .fn = Fn::kCamControl},
+      // A failed identification is reported, and the store then holds the
+      // identification read at login.
+      {.name = "CurrentInfoIdentity",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/getinfo.cgi",
+       .fn = Fn::kGetDeviceCurrentInfo,
+       .call = CurrentInfoCall,
+       .good_seen = "CBT-1603;1;12;",
+       .failed_seen = "CBT-1603;1;12;",
+       .unreadable = Code(2, 3, Fn::kGetDeviceCurrentInfo, 999),
+       .not_found_detail = 615,
+       .overrides = {{DeviceFault::kRefused, Code(2, 2, Fn::kGetDeviceCurrentInfo, 704), "CBT-1603;644;644;", 2},
+                     {DeviceFault::kReset, Code(2, 2, Fn::kGetDeviceCurrentInfo, 704), "CBT-1603;644;644;", 2}},
+       .failure_is_not_fatal = true,
+       .inspect = InfoStrings<kRecorderInfoKeys>},
+      // The pages read before a failing page stay in the store. A refused or
+      // reset connection fails the identification (not fatal), then the
+      // status page.
+      {.name = "CurrentInfoStatus",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/status.cgi",
+       .html = "as_status.html",
+       .fn = Fn::kGetDeviceCurrentInfo,
+       .call = CurrentInfoCall,
+       .good_seen = "CBT-1603;1;12;",
+       .failed_seen = "CBT-1603;644;644;",
+       .unreadable = Code(1, 2, Fn::kGetDeviceCurrentInfo, 999),
+       .overrides = {{DeviceFault::kRefused, Code(2, 2, Fn::kGetDeviceCurrentInfo, 704), "CBT-1603;644;644;", 2},
+                     {DeviceFault::kReset, Code(2, 2, Fn::kGetDeviceCurrentInfo, 704), "CBT-1603;644;644;", 2}},
+       .inspect = InfoStrings<kRecorderInfoKeys>},
+      {.name = "CurrentInfoExtended",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/as_getinfo.cgi",
+       .fn = Fn::kGetDeviceCurrentInfo,
+       .call = CurrentInfoCall,
+       .good_seen = "CBT-1603;1;12;",
+       .failed_seen = "CBT-1603;1;644;",
+       .unreadable = Code(1, 2, Fn::kGetDeviceCurrentInfo, 999),
+       .overrides = {{DeviceFault::kRefused, Code(2, 2, Fn::kGetDeviceCurrentInfo, 704), "CBT-1603;644;644;", 2},
+                     {DeviceFault::kReset, Code(2, 2, Fn::kGetDeviceCurrentInfo, 704), "CBT-1603;644;644;", 2}},
+       .inspect = InfoStrings<kRecorderInfoKeys>},
+      {.name = "CurrentInfoCamera",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/getinfo",
+       .fn = Fn::kGetDeviceCurrentInfo,
+       .call = CurrentInfoCall,
+       .good_seen = "KV-CM-104;12;",
+       .failed_seen = "643;643;",
+       .unreadable = Code(1, 2, Fn::kGetDeviceCurrentInfo, 999),
+       .overrides = {{DeviceFault::kRefused, Code(2, 2, Fn::kGetDeviceCurrentInfo, 704), "643;643;"},
+                     {DeviceFault::kReset, Code(2, 2, Fn::kGetDeviceCurrentInfo, 704), "643;643;"}},
+       .inspect = InfoStrings<kCameraInfoKeys>},
+      // A camera that withholds its settings (401, 403) has none to give; a
+      // refused or reset connection fails the information page first.
+      {.name = "CurrentInfoSettings",
+       .device_type = 2,
+       .model = "CM-104",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/setdata",
+       .fn = Fn::kGetDeviceCurrentInfo,
+       .call = CurrentInfoCall,
+       .good_seen = "KV-CM-104;12;",
+       .failed_seen = "KV-CM-104;644;",
+       .unreadable = Code(1, 2, Fn::kGetDeviceCurrentInfo, 999),
+       // Quoted garbage reads as pairs, none of them the zone.
+       .overrides = {{DeviceFault::k401, 0, "KV-CM-104;644;"},
+                     {DeviceFault::k403, 0, "KV-CM-104;644;"},
+                     {DeviceFault::kGarbage, 0, "KV-CM-104;644;"},
+                     {DeviceFault::kRefused, Code(2, 2, Fn::kGetDeviceCurrentInfo, 704), "643;643;"},
+                     {DeviceFault::kReset, Code(2, 2, Fn::kGetDeviceCurrentInfo, 704), "643;643;"}},
+       .inspect = InfoStrings<kCameraInfoKeys>},
   };
   return ops;
 }
@@ -631,6 +905,11 @@ constexpr long kSlackMs = 1500;
 constexpr long kPollMs = 1000;
 constexpr long kHealthPollMs = 3000;
 constexpr long kBudgetMs = kAttempts * kTimeoutSeconds * 1000 + (kAttempts - 1) * kRetryPauseSeconds * 1000;
+// Continuous control: a job's cycle, a pan to the right (sent as pan=2 to
+// the camera) and the call that stops it.
+constexpr long kControlCycleMs = 500;
+constexpr KivaraCamCtlInfo kPanRight = {1, 32, 0, 0, 0, 0};
+constexpr KivaraCamCtlInfo kHalt = {1, 0, 0, 0, 0, 0};
 
 using MatrixCase = std::tuple<std::size_t, DeviceFault>;
 
@@ -646,10 +925,19 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   int32_t expected = 0;
   if (expect == Expect::kTransport) expected = Code(2, op.transport_stage, op.fn, detail);
   if (expect == Expect::kUnreadable) expected = op.unreadable;
+  const bool gate_fault = fault == DeviceFault::kRefused || fault == DeviceFault::kReset;
+  const FaultOverride* own = nullptr;
+  for (const FaultOverride& o : op.overrides) {
+    if (o.fault == fault) own = &o;
+  }
+  if (op.answer_unused && !gate_fault) expected = 0;
+  if (own != nullptr) expected = own->code;
   // A session ends however the device answers its logout, which makes one
   // attempt only: a dead device holds it for one time-out at most.
   if (op.kind == Kind::kLogout) expected = 0;
   const long attempts = op.kind == Kind::kLogout ? 1 : kAttempts;
+  const bool background =
+      op.kind == Kind::kAsync || op.kind == Kind::kBackground || op.kind == Kind::kHealth || op.kind == Kind::kControl;
 
   Session s(op.device_type, op.model);
   ASSERT_TRUE(s.rig.ok());
@@ -662,9 +950,10 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   ASSERT_EQ(LastErrorOf(s.kivara).code, 0);
   s.kivara.SetOnErrorListener(&s.errors);
   s.rig.ClearRequests();
-  const std::size_t accepted_before = s.rig.GateAccepted();
+  const std::size_t accepted_before = op.forwarded ? s.rig.ForwardAccepted() : s.rig.GateAccepted();
+  const std::size_t forwarded_before = s.rig.ForwardAccepted();
 
-  s.rig.Break(fault, op.path, op.html, op.query_has);
+  s.rig.Break(fault, op.path, op.html, op.query_has, op.forwarded);
   const auto start = Clock::now();
   std::string seen;
   long rc = 0;
@@ -699,6 +988,17 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
         EXPECT_TRUE(s.alarms.WaitFor("alarm", 1, limit_ms)) << "no alarm state reported";
       }
       break;
+    case Kind::kControl:
+      rc = s.kivara.CamControl(kPanRight);
+      EXPECT_EQ(rc, 0) << LastErrorOf(s.kivara).text;
+      if (expected != 0) {
+        EXPECT_TRUE(s.errors.WaitFor("error", 1, limit_ms)) << "no error reported";
+      } else {
+        // The job repeats its request every cycle while the answers come.
+        limit_ms += 3 * kControlCycleMs;
+        EXPECT_TRUE(s.rig.WaitForTargets(op.path, 3, limit_ms)) << "the job does not repeat";
+      }
+      break;
   }
   const long elapsed = ElapsedMs(start);
   EXPECT_LE(elapsed, limit_ms);
@@ -706,10 +1006,18 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   if (expect == Expect::kTransport && TimesOut(fault)) {
     EXPECT_GE(elapsed, attempts * kTimeoutSeconds * 1000 - 50);
   }
+  if (op.kind == Kind::kControl) {
+    // A stop call sends the movement at zero once and repeats nothing; a
+    // job that failed has sent its last request.
+    if (expected == 0) {
+      EXPECT_EQ(s.kivara.CamControl(kHalt), 0) << LastErrorOf(s.kivara).text;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kControlCycleMs));
+  }
 
   // What the application sees.
   const std::vector<RecordingListener::Call> errors = s.errors.CallsOf("error");
-  if (op.kind == Kind::kAsync || op.kind == Kind::kBackground || op.kind == Kind::kHealth) {
+  if (background) {
     // Background failures reach the error listener only.
     EXPECT_EQ(LastErrorOf(s.kivara).code, 0);
     if (expected != 0) {
@@ -719,14 +1027,17 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
       EXPECT_TRUE(errors.empty()) << errors[0].a;
     }
   } else {
-    EXPECT_EQ(rc, expected == 0 ? 0 : -1);
+    EXPECT_EQ(rc, expected == 0 || (op.failure_is_not_fatal && !gate_fault) ? 0 : -1);
     EXPECT_EQ(LastErrorOf(s.kivara).code, -expected) << LastErrorOf(s.kivara).text;
     if (expected != 0) {
       ASSERT_FALSE(errors.empty());
       EXPECT_EQ(errors.back().a, -expected);
     }
-    if (expect == Expect::kGood || (expect == Expect::kUnreadable && expected == 0 && op.kind != Kind::kLogin)) {
-      EXPECT_EQ(seen, expect == Expect::kGood ? op.good_seen : op.unreadable_seen);
+    if (op.inspect) seen += op.inspect(s);
+    if (own != nullptr) {
+      EXPECT_EQ(seen, own->seen);
+    } else if (expected == 0 && op.kind != Kind::kLogin) {
+      EXPECT_EQ(seen, expect == Expect::kUnreadable ? op.unreadable_seen : op.good_seen);
     } else if (op.kind == Kind::kSync && expected != 0) {
       EXPECT_EQ(seen, op.failed_seen) << "a failed call leaves the caller's record as it was";
     }
@@ -737,8 +1048,11 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   }
 
   // What the device got: each attempt once for a failed exchange, one
-  // request for an answer that came, and nothing after a failure.
+  // request for an answer that came, and nothing after a failure that ends
+  // the operation.
   const std::vector<std::string> targets = s.rig.Targets();
+  std::string all;
+  for (const std::string& t : targets) all += "\n  " + t;
   std::size_t faulted = 0;
   std::size_t last_faulted = 0;
   for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -748,20 +1062,43 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
     }
   }
   EXPECT_EQ(s.rig.ElsewhereRequests(), 0u) << "a redirect left the device";
-  if (fault == DeviceFault::kRefused || fault == DeviceFault::kReset) {
-    EXPECT_TRUE(targets.empty());
-    const std::size_t connections = s.rig.GateAccepted() - accepted_before;
-    EXPECT_EQ(connections, fault == DeviceFault::kReset ? static_cast<std::size_t>(attempts) : 0u);
+  const std::size_t forwarded_connections = s.rig.ForwardAccepted() - forwarded_before;
+  if (!op.uses_forwarding || (!op.forwarded && expected != 0)) {
+    EXPECT_EQ(forwarded_connections, 0u) << "only a forwarded request goes to the forwarded port";
+  } else if (!(op.forwarded && gate_fault)) {
+    EXPECT_GE(forwarded_connections, 1u) << "the forwarded request went elsewhere";
+  }
+  if (gate_fault) {
+    // Nothing reached the device behind the gate.
+    if (op.forwarded) {
+      EXPECT_EQ(faulted, 0u) << all;
+    } else {
+      EXPECT_TRUE(targets.empty()) << all;
+    }
+    const std::size_t connections = (op.forwarded ? s.rig.ForwardAccepted() : s.rig.GateAccepted()) - accepted_before;
+    const std::size_t exchanges = own != nullptr ? static_cast<std::size_t>(own->exchanges) : 1u;
+    EXPECT_EQ(connections, fault == DeviceFault::kReset ? exchanges * static_cast<std::size_t>(attempts) : 0u);
   } else {
-    std::string all;
-    for (const std::string& t : targets) all += "\n  " + t;
     if (op.kind == Kind::kHealth && expect != Expect::kTransport) {
       EXPECT_GE(faulted, 2u) << all;  // every poll asks again
+    } else if (op.kind == Kind::kControl && expected == 0) {
+      // The repeats, then the stop.
+      EXPECT_GE(faulted, 4u) << all;
+      ASSERT_FALSE(targets.empty());
+      EXPECT_NE(targets.back().find("pan=0&tilt=0&zoom=0&"), std::string::npos) << all;
+    } else if (expect == Expect::kTransport) {
+      EXPECT_EQ(faulted, static_cast<std::size_t>(attempts)) << all;
     } else {
-      EXPECT_EQ(faulted, expect == Expect::kTransport ? static_cast<std::size_t>(attempts) : 1u) << all;
+      EXPECT_EQ(faulted, expected == 0 ? op.answered_requests : 1u) << all;
     }
-    if (expect == Expect::kTransport && expected != 0) {
-      EXPECT_EQ(last_faulted, targets.size()) << "a request after the failed exchange";
+  }
+  if (expected != 0 && !gate_fault) {
+    if (op.failure_is_not_fatal) {
+      EXPECT_LT(last_faulted, targets.size()) << "the other pages are read" << all;
+    } else if (expect == Expect::kTransport) {
+      // (An unreadable answer may be found so only once the operation's
+      // other pages have come.)
+      EXPECT_EQ(last_faulted, targets.size()) << "a request after the failed exchange" << all;
     }
   }
 
@@ -770,15 +1107,18 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   s.errors.Clear();
   switch (op.kind) {
     case Kind::kLogin:
-    case Kind::kLogout:
-      if (rc == 0 && op.kind == Kind::kLogin) {
+      if (rc == 0) {
         EXPECT_EQ(s.kivara.Logout(), 0);
       }
+      EXPECT_EQ(op.call(s, &seen), 0) << LastErrorOf(s.kivara).text;
+      break;
+    case Kind::kLogout:
       EXPECT_EQ(s.kivara.Login(), 0) << LastErrorOf(s.kivara).text;
       break;
     case Kind::kSync:
       seen.clear();
       EXPECT_EQ(op.call(s, &seen), 0) << LastErrorOf(s.kivara).text;
+      if (op.inspect) seen += op.inspect(s);
       EXPECT_EQ(seen, op.good_seen);
       break;
     case Kind::kAsync:
@@ -796,6 +1136,12 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
       EXPECT_EQ(s.kivara.Logout(), 0);
       EXPECT_EQ(s.kivara.Login(), 0) << LastErrorOf(s.kivara).text;
       EXPECT_TRUE(s.alarms.WaitFor("alarm", 1, limit_ms));
+      break;
+    case Kind::kControl:
+      s.rig.ClearRequests();
+      EXPECT_EQ(s.kivara.CamControl(kPanRight), 0) << LastErrorOf(s.kivara).text;
+      EXPECT_TRUE(s.rig.WaitForTargets(op.path, 2, 2 * kControlCycleMs + kSlackMs));
+      EXPECT_EQ(s.kivara.CamControl(kHalt), 0) << LastErrorOf(s.kivara).text;
       break;
   }
   EXPECT_TRUE(s.errors.CallsOf("error").empty());

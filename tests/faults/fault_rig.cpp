@@ -177,11 +177,13 @@ std::vector<DeviceFault> AllFaults() {
   return out;
 }
 
-FaultRig::FaultRig(long device_type, const char* model) : device_type_(device_type), gate_(device_.port()) {
+FaultRig::FaultRig(long device_type, const char* model)
+    : device_type_(device_type), gate_(device_.port()), forward_gate_(device_.port()) {
   const bool recorder = device_type == 0 || device_type == 1 || device_type == 4;
   const std::string ok = "OK\r\n";
   if (recorder) {
-    good_[Key("/cgi-bin/getinfo.cgi", "")] = RecorderInfoPage(device_type, model);
+    // A model outside the model table is known by its NAME= entry.
+    good_[Key("/cgi-bin/getinfo.cgi", "")] = RecorderInfoPage(device_type, model) + "NAME=" + model + "\r\n";
     good_[Key("/cgi-bin/start.cgi", "")] = KeyAnswer("K3y");
     good_[Key("/cgi-bin/ulogin.cgi", "")] = UidAnswer("UID0001");
     for (const char* path : {"/cgi-bin/settimeout.cgi", "/cgi-bin/logout.cgi", "/cgi-bin/alarm.cgi", "/cgi-bin/rec.cgi",
@@ -206,12 +208,18 @@ FaultRig::FaultRig(long device_type, const char* model) : device_type_(device_ty
         "<HTML>\r\n<BODY>\r\n_LOG_NO:2\r\n"
         "\"2\",\"2026/12/23 11:06:07\",\"1\",\"USER LOGIN\",\"+00:00\"<BR>\r\n"
         "\"1\",\"2026/11/30 08:00:12\",\"1\",\"USER LOGIN\",\"+00:00\"<BR>\r\n</BODY>\r\n</HTML>\r\n";
+    // The camera of channel 1 is forwarded to a port of its own, which
+    // leads to this device through a second gate.
+    good_[Key("/cgi-bin/nwportforward.cgi", "sdk_portforwarding.html")] =
+        "PORTFWSWITCH=1\r\nPORTFW001=" + std::to_string(forward_gate_.port()) + "\r\nPORTFW002=0\r\n";
+    for (const char* path : {"/cgi-bin/camposiset", "/cgi-bin/directctrl.cgi"}) good_[Key(path, "")] = ok;
   } else {
     good_[Key("/cgi-bin/getinfo", "")] = CameraInfoPage(std::string("KV-") + model) + "sAUX=open\r\n";
     good_[Key("/cgi-bin/setdata", "")] = SimulatedPage(device_type, model, "/cgi-bin/setdata");
     good_[Key("/cgi-bin/absget", "")] = "PAN=" + std::to_string(kGoodPan) + "&TILT=-45&ZOOM=100&FOCUS=500&\r\n";
-    for (const char* path : {"/cgi-bin/absctrl", "/cgi-bin/pioctrl", "/cgi-bin/alarm_reset", "/cgi-bin/camctrl",
-                             "/cgi-bin/set_mpeg", "/cgi-bin/set_basic", "/cgi-bin/select_user", "/cgi-bin/ledctrl"}) {
+    for (const char* path :
+         {"/cgi-bin/absctrl", "/cgi-bin/pioctrl", "/cgi-bin/alarm_reset", "/cgi-bin/camctrl", "/cgi-bin/set_mpeg",
+          "/cgi-bin/set_basic", "/cgi-bin/select_user", "/cgi-bin/ledctrl", "/cgi-bin/directctrl"}) {
       good_[Key(path, "")] = ok;
     }
   }
@@ -254,13 +262,15 @@ KivaraNetworkParam FaultRig::Params() const {
   return p;
 }
 
-void FaultRig::Break(DeviceFault fault, const std::string& path, const char* html, const char* query_has) {
+void FaultRig::Break(DeviceFault fault, const std::string& path, const char* html, const char* query_has,
+                     bool forwarded) {
+  sim::TcpGate& gate = forwarded ? forward_gate_ : gate_;
   if (fault == DeviceFault::kRefused) {
-    gate_.SetMode(sim::TcpGate::Mode::kRefuse);
+    gate.SetMode(sim::TcpGate::Mode::kRefuse);
     return;
   }
   if (fault == DeviceFault::kReset) {
-    gate_.SetMode(sim::TcpGate::Mode::kReset);
+    gate.SetMode(sim::TcpGate::Mode::kReset);
     return;
   }
   const std::string key = Key(path, html == nullptr ? "" : html);
@@ -281,6 +291,7 @@ void FaultRig::Break(DeviceFault fault, const std::string& path, const char* htm
 
 void FaultRig::Heal() {
   gate_.SetMode(sim::TcpGate::Mode::kPass);
+  forward_gate_.SetMode(sim::TcpGate::Mode::kPass);
   std::lock_guard<std::mutex> lock(mu_);
   faulted_key_.clear();
 }

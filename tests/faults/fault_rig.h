@@ -59,14 +59,17 @@ class FaultRig {
   // channels for the model used); 2 and 3 cameras and encoders.
   FaultRig(long device_type, const char* model);
 
-  bool ok() const { return device_.ok() && gate_.ok() && elsewhere_.ok(); }
+  bool ok() const { return device_.ok() && gate_.ok() && forward_gate_.ok() && elsewhere_.ok(); }
   KivaraNetworkParam Params() const;
 
   // Puts the fault on every request of path (and, when html is given, only
   // on those whose HTML= value it is). Refused and reset concern the whole
   // device.
   // With query_has, only requests whose query holds that text.
-  void Break(DeviceFault fault, const std::string& path, const char* html, const char* query_has = nullptr);
+  // forwarded: the path is one the recorder's port forwarding leads to, and
+  // a refused or reset connection concerns the forwarded port only.
+  void Break(DeviceFault fault, const std::string& path, const char* html, const char* query_has = nullptr,
+             bool forwarded = false);
   // Every page answers correctly again.
   void Heal();
 
@@ -78,6 +81,9 @@ class FaultRig {
   // Whether a target is one the fault was put on.
   bool IsFaulted(const std::string& target) const;
   std::size_t GateAccepted() const { return gate_.Accepted(); }
+  // Connections to the port that the recorder's port forwarding names for
+  // channel 1 (a second gate in front of the same device).
+  std::size_t ForwardAccepted() const { return forward_gate_.Accepted(); }
   // Requests that reached the service a k302Elsewhere redirect points to.
   std::size_t ElsewhereRequests() const { return elsewhere_.Requests().size(); }
 
@@ -95,6 +101,7 @@ class FaultRig {
   sim::ScriptedAnswer fault_answer_;
   sim::ScriptedDevice device_;
   sim::TcpGate gate_;
+  sim::TcpGate forward_gate_;
   sim::ScriptedDevice elsewhere_;  // answers every path correctly
 };
 
