@@ -85,6 +85,8 @@ struct Operation {
   // forwarding names; forwarded: the faulted path is that request.
   bool uses_forwarding = false;
   bool forwarded = false;
+  // Continuous control: what the request that stops the movement holds.
+  const char* stop_has = "pan=0&tilt=0&zoom=0&";
   // Reads what the call left, once its error has been checked (for members
   // that only fill the session, such as the current-information store).
   // Appended to *seen.
@@ -187,6 +189,9 @@ long VmdSearchCall(Session& s, std::string* seen) {
 }
 
 long SetUidCall(Session& s, std::string*) { return s.kivara.SetUID("UID0001"); }
+
+// A click on the middle of the left edge.
+long TimedCenteringCall(Session& s, std::string*) { return s.kivara.CamCentering({1, 0, 240, 640, 480}); }
 
 // Preset 1 of channel 1 deleted (operation 6).
 long PresetDeleteCall(Session& s, std::string*) { return s.kivara.CamOperation({1, 6, 1}, 0, nullptr); }
@@ -752,6 +757,34 @@ const std::vector<Operation>& Operations() {
        .kind = Kind::kControl,
        .path = "/cgi-bin/directctrl",
        .fn = Fn::kCamControl},
+      {.name = "CamControlRecorder",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kControl,
+       .path = "/cgi-bin/directctrl.cgi",
+       .fn = Fn::kCamControl,
+       .stop_has = "DPAN=0&DTILT=0&ZOOM=0&CH=1&"},
+      // A Brisk recorder centres by a timed sequence: a start, a wait of
+      // five steps of 100 ms for the left edge, and a stop. A failed start ends
+      // the sequence (the stop is not sent).
+      {.name = "TimedCenteringStart",
+       .device_type = 0,
+       .model = "BRK-1640",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/camctl.cgi",
+       .query_has = "CTRL=LEFT",
+       .fn = Fn::kCamCentering,
+       .call = TimedCenteringCall,
+       .own_wait_ms = 500},
+      {.name = "TimedCenteringStop",
+       .device_type = 0,
+       .model = "BRK-1640",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/camctl.cgi",
+       .query_has = "CTRL=END",
+       .fn = Fn::kCamCentering,
+       .call = TimedCenteringCall,
+       .own_wait_ms = 500},
       // A failed identification is reported, and the store then holds the
       // identification read at login.
       {.name = "CurrentInfoIdentity",
@@ -1085,7 +1118,7 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
       // The repeats, then the stop.
       EXPECT_GE(faulted, 4u) << all;
       ASSERT_FALSE(targets.empty());
-      EXPECT_NE(targets.back().find("pan=0&tilt=0&zoom=0&"), std::string::npos) << all;
+      EXPECT_NE(targets.back().find(op.stop_has), std::string::npos) << all;
     } else if (expect == Expect::kTransport) {
       EXPECT_EQ(faulted, static_cast<std::size_t>(attempts)) << all;
     } else {
