@@ -1,37 +1,20 @@
 // Absolute position and auxiliary outputs of simulated cameras and encoders.
-#include <charconv>
 #include <optional>
 #include <string>
 
 #include "sim/pages.h"
 
 namespace tarn::sim {
-namespace {
-
-PageAnswer DonePage() { return HtmlAnswer("<HTML>\r\n<BODY>\r\nOK\r\n</BODY>\r\n</HTML>\r\n"); }
-
-// A query value as a signed decimal of at most six characters.
-std::optional<int> SignedParam(const PageContext& ctx, const std::string& key) {
-  const std::string text = ctx.Param(key);
-  if (text.empty() || text.size() > 6) return std::nullopt;
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
-}  // namespace
 
 // pan, tilt, zoom and focus, all four, as the camera's own units.
 PageAnswer AbsoluteControlPage(PageContext& ctx) {
-  const std::optional<int> pan = SignedParam(ctx, "pan");
-  const std::optional<int> tilt = SignedParam(ctx, "tilt");
-  const std::optional<int> zoom = SignedParam(ctx, "zoom");
-  const std::optional<int> focus = SignedParam(ctx, "focus");
+  const std::optional<int> pan = ctx.SignedParam("pan");
+  const std::optional<int> tilt = ctx.SignedParam("tilt");
+  const std::optional<int> zoom = ctx.SignedParam("zoom");
+  const std::optional<int> focus = ctx.SignedParam("focus");
   if (!pan || !tilt || !zoom || !focus) return BadRequestAnswer();
   ctx.state.camera_setup.position = CameraPositionState{*pan, *tilt, *zoom, *focus};
-  return DonePage();
+  return DoneAnswer();
 }
 
 // Every value ended by "&".
@@ -56,7 +39,7 @@ PageAnswer AuxControlPage(PageContext& ctx) {
     output = *no;
   }
   ctx.state.camera_setup.aux[{channel, output}] = value;
-  return DonePage();
+  return DoneAnswer();
 }
 
 // Centering on a camera or encoder: a point of the 640-wide reference frame
@@ -76,13 +59,13 @@ PageAnswer CameraControlPage(PageContext& ctx) {
     const std::optional<int> y = ctx.IntParam("center_y", 479);
     if (!x || !y || ctx.Param("resolution") != "640") return BadRequestAnswer();
     last = "point " + std::to_string(*x) + "," + std::to_string(*y) + channel;
-    return DonePage();
+    return DoneAnswer();
   }
-  const std::optional<int> pan = SignedParam(ctx, "pan");
-  const std::optional<int> tilt = SignedParam(ctx, "tilt");
+  const std::optional<int> pan = ctx.SignedParam("pan");
+  const std::optional<int> tilt = ctx.SignedParam("tilt");
   if (!pan || !tilt || *pan < -5 || *pan > 5 || *tilt < -4 || *tilt > 4) return BadRequestAnswer();
   last = "steps " + std::to_string(*pan) + "," + std::to_string(*tilt) + channel;
-  return DonePage();
+  return DoneAnswer();
 }
 
 // Centering on a recorder's camera: CMD=PT with CTRL=START and a grid cell
@@ -97,21 +80,21 @@ PageAnswer RecorderCameraPage(PageContext& ctx) {
   std::string& last = ctx.state.camera_setup.last_move;
   if ((cmd == "PT" || cmd == "SCREENPT") && ctrl == "END") {
     last = "stop" + on;
-    return DonePage();
+    return DoneAnswer();
   }
   if (cmd == "PT" && ctrl == "START") {
     const std::optional<int> x = ctx.IntParam("X", 32);
     const std::optional<int> y = ctx.IntParam("Y", 32);
     if (!x || !y) return BadRequestAnswer();
     last = "grid " + std::to_string(*x) + "," + std::to_string(*y) + on;
-    return DonePage();
+    return DoneAnswer();
   }
   static constexpr const char* kDirections[] = {"LEFT", "RIGHT", "UP", "DOWN", "LU", "LD", "RU", "RD"};
   if (cmd == "SCREENPT") {
     for (const char* d : kDirections) {
       if (ctrl == d) {
         last = "screen " + ctrl + on;
-        return DonePage();
+        return DoneAnswer();
       }
     }
   }
@@ -124,7 +107,7 @@ PageAnswer MulticastPage(PageContext& ctx) {
   if (!on) return BadRequestAnswer();
   const std::string& path = ctx.request.path;
   ctx.state.camera_setup.multicast[path.substr(path.rfind('/') + 1)] = *on;
-  return DonePage();
+  return DoneAnswer();
 }
 
 // The camera clock on a 12-hour clock, and the summer-time flag that the
@@ -144,7 +127,7 @@ PageAnswer CameraClockPage(PageContext& ctx) {
   }
   ctx.state.camera_setup.clock = SimClock{*year, *month, *day, *hour + (ampm == "pm" ? 12 : 0), *minute, *second};
   ctx.state.settings.summer_time = *summer;
-  return DonePage();
+  return DoneAnswer();
 }
 
 // name: the user the camera serves now, at most 64 characters.
@@ -153,14 +136,14 @@ PageAnswer SelectUserPage(PageContext& ctx) {
   const std::string name = ctx.Param("name");
   if (name.size() > 64) return BadRequestAnswer();
   ctx.state.camera_setup.user = name;
-  return DonePage();
+  return DoneAnswer();
 }
 
 PageAnswer LedPage(PageContext& ctx) {
   const std::optional<int> mode = ctx.IntParam("mode", 13);
   if (!mode) return BadRequestAnswer();
   ctx.state.camera_setup.led_mode = *mode;
-  return DonePage();
+  return DoneAnswer();
 }
 
 std::string AuxInfoText(const CameraSetupState& setup, Family family) {

@@ -8,8 +8,6 @@ namespace {
 // The alarm message that a trigger raises; the numbers are the device's own.
 constexpr int kTriggerAlarmMessage = 2;
 
-PageAnswer DonePage() { return HtmlAnswer("<HTML>\r\n<BODY>\r\nOK\r\n</BODY>\r\n</HTML>\r\n"); }
-
 bool HasAlarmTrigger(Family family) { return family == Family::kCobalt || family == Family::kFlint; }
 
 // Model classes that start and stop recording per channel.
@@ -24,19 +22,19 @@ PageAnswer AlarmPage(PageContext& ctx) {
   if (cmd == "RESET") {
     ctx.state.alarm = AlarmState{};
     LogAlarmReset(ctx.state.logs);
-    return DonePage();
+    return DoneAnswer();
   }
   const std::optional<int> channel = ctx.IntParam("CMD", ctx.id.channel_count);
   if (!HasAlarmTrigger(ctx.id.family) || !channel || *channel == 0) return BadRequestAnswer();
   ctx.state.alarm = AlarmState{*channel, kTriggerAlarmMessage, 1};
   LogAlarm(ctx.state.logs, *channel);
-  return DonePage();
+  return DoneAnswer();
 }
 
 PageAnswer AlarmResetPage(PageContext& ctx) {
   if (ctx.Param("display") != "suspend") return BadRequestAnswer();
   ctx.state.alarm = AlarmState{};
-  return DonePage();
+  return DoneAnswer();
 }
 
 // REC=ON|OFF for the whole device, or with CAM=<channel> for one channel on
@@ -49,7 +47,7 @@ PageAnswer RecordPage(PageContext& ctx) {
   if (!ctx.request.HasQueryKey("CAM")) {
     for (int ch = 1; ch <= ctx.id.channel_count; ++ch) recording[ch] = on;
     LogRecording(ctx.state.logs, 0, on);
-    return DonePage();
+    return DoneAnswer();
   }
   const std::optional<int> channel = ctx.IntParam("CAM", ctx.id.channel_count);
   if (!RecordsPerChannel(ctx.id.model_class) || !channel || *channel == 0) {
@@ -57,7 +55,7 @@ PageAnswer RecordPage(PageContext& ctx) {
   }
   recording[*channel] = on;
   LogRecording(ctx.state.logs, *channel, on);
-  return DonePage();
+  return DoneAnswer();
 }
 
 }  // namespace tarn::sim

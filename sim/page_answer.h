@@ -21,6 +21,8 @@ inline PageAnswer TextAnswer(std::string body) { return {200, "text/plain", std:
 inline PageAnswer StatusAnswer(int status, std::string text) {
   return {status, "text/plain", std::move(text) + "\r\n", {}};
 }
+// What a device answers a command it has carried out.
+inline PageAnswer DoneAnswer() { return HtmlAnswer("<HTML>\r\n<BODY>\r\nOK\r\n</BODY>\r\n</HTML>\r\n"); }
 inline PageAnswer NotFoundAnswer() { return StatusAnswer(404, "Not Found"); }
 inline PageAnswer BadRequestAnswer() { return StatusAnswer(400, "Bad Request"); }
 

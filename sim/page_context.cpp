@@ -1,5 +1,7 @@
 #include "sim/page_context.h"
 
+#include <charconv>
+
 namespace tarn::sim {
 namespace {
 
@@ -37,6 +39,16 @@ std::optional<int> PageContext::IntParam(const std::string& key, int max) const 
     value = value * 10 + (c - '0');
   }
   if (value > max) return std::nullopt;
+  return value;
+}
+
+std::optional<int> PageContext::SignedParam(const std::string& key) const {
+  const std::string text = Param(key);
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
   return value;
 }
 

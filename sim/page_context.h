@@ -25,6 +25,9 @@ struct PageContext {
   // Value of a query key as a decimal number without sign; nothing when it
   // is absent, empty, not all digits or above `max`.
   std::optional<int> IntParam(const std::string& key, int max) const;
+  // Value of a query key as a signed decimal of at most six characters;
+  // nothing when it is absent, empty or not a number.
+  std::optional<int> SignedParam(const std::string& key) const;
 };
 
 std::string PercentDecode(const std::string& text);

@@ -11,19 +11,6 @@
 namespace tarn::sim {
 namespace {
 
-PageAnswer OkPage() { return HtmlAnswer("<HTML>\r\n<BODY>\r\nOK\r\n</BODY>\r\n</HTML>\r\n"); }
-
-// A query value as a signed decimal of at most six characters.
-std::optional<int> Signed(const PageContext& ctx, const std::string& key) {
-  const std::string text = ctx.Param(key);
-  if (text.empty() || text.size() > 6) return std::nullopt;
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
 // The channel a request addresses: a camera has one; an encoder and a
 // recorder name it with the first of the keys given that is present.
 std::optional<int> ChannelOf(const PageContext& ctx, std::initializer_list<const char*> keys) {
@@ -138,7 +125,7 @@ std::optional<PageAnswer> CameraPtzCommand(PageContext& ctx) {
     if (!preset) return BadRequestAnswer();
     Recall(c, *preset);
   }
-  return OkPage();
+  return DoneAnswer();
 }
 
 std::optional<PageAnswer> RecorderPtzCommand(PageContext& ctx) {
@@ -192,7 +179,7 @@ std::optional<PageAnswer> RecorderPtzCommand(PageContext& ctx) {
   } else {
     return BadRequestAnswer();
   }
-  return OkPage();
+  return DoneAnswer();
 }
 
 // dpan, dtilt and zoom (or pan, tilt and zoom), or focus: speeds.
@@ -201,18 +188,18 @@ PageAnswer DirectControlPage(PageContext& ctx) {
   if (!ch) return BadRequestAnswer();
   PtzChannel& c = Ptz(ctx, *ch);
   if (ctx.request.HasQueryKey("focus")) {
-    const std::optional<int> focus = Signed(ctx, "focus");
+    const std::optional<int> focus = ctx.SignedParam("focus");
     if (!focus) return BadRequestAnswer();
     Move(c, std::nullopt, std::nullopt, std::nullopt, *focus);
-    return OkPage();
+    return DoneAnswer();
   }
   const bool plain = ctx.request.HasQueryKey("pan");
-  const std::optional<int> pan = Signed(ctx, plain ? "pan" : "dpan");
-  const std::optional<int> tilt = Signed(ctx, plain ? "tilt" : "dtilt");
-  const std::optional<int> zoom = ctx.request.HasQueryKey("zoom") ? Signed(ctx, "zoom") : std::optional<int>(0);
+  const std::optional<int> pan = ctx.SignedParam(plain ? "pan" : "dpan");
+  const std::optional<int> tilt = ctx.SignedParam(plain ? "tilt" : "dtilt");
+  const std::optional<int> zoom = ctx.request.HasQueryKey("zoom") ? ctx.SignedParam("zoom") : std::optional<int>(0);
   if (!pan || !tilt || !zoom) return BadRequestAnswer();
   Move(c, *pan, *tilt, *zoom, std::nullopt);
-  return OkPage();
+  return DoneAnswer();
 }
 
 // DPAN, DTILT and ZOOM, or FOCUS, of a recorder channel's camera.
@@ -221,17 +208,17 @@ PageAnswer RecorderDirectControlPage(PageContext& ctx) {
   if (!ch) return BadRequestAnswer();
   PtzChannel& c = Ptz(ctx, *ch);
   if (ctx.request.HasQueryKey("FOCUS")) {
-    const std::optional<int> focus = Signed(ctx, "FOCUS");
+    const std::optional<int> focus = ctx.SignedParam("FOCUS");
     if (!focus) return BadRequestAnswer();
     Move(c, std::nullopt, std::nullopt, std::nullopt, *focus);
-    return OkPage();
+    return DoneAnswer();
   }
-  const std::optional<int> pan = Signed(ctx, "DPAN");
-  const std::optional<int> tilt = Signed(ctx, "DTILT");
-  const std::optional<int> zoom = Signed(ctx, "ZOOM");
+  const std::optional<int> pan = ctx.SignedParam("DPAN");
+  const std::optional<int> tilt = ctx.SignedParam("DTILT");
+  const std::optional<int> zoom = ctx.SignedParam("ZOOM");
   if (!pan || !tilt || !zoom) return BadRequestAnswer();
   Move(c, *pan, *tilt, *zoom, std::nullopt);
-  return OkPage();
+  return DoneAnswer();
 }
 
 // presetset=N or presetdel=N.
@@ -253,20 +240,20 @@ PageAnswer PresetPositionOf(const ReceivedRequest& request, PtzChannel& c) {
   } else {
     c.presets.erase(preset);
   }
-  return OkPage();
+  return DoneAnswer();
 }
 
 PageAnswer BackFocusPage(PageContext& ctx) {
   if (ctx.Param("auto") != "on") return BadRequestAnswer();
   ++Ptz(ctx, 1).back_focus_runs;
-  return OkPage();
+  return DoneAnswer();
 }
 
 PageAnswer ImageAdjustPage(PageContext& ctx) {
   const std::optional<int> sd = ctx.IntParam("sd", 1);
   if (!sd) return BadRequestAnswer();
   Ptz(ctx, 1).image_mode = *sd;
-  return OkPage();
+  return DoneAnswer();
 }
 
 // The Brisk recorders' preset programming through the control address.
@@ -276,7 +263,7 @@ PageAnswer PresetCommandPage(PageContext& ctx) {
   const auto target = ParseGs1(ctx.Param("PARAM"));
   if (!target || target->first < 1 || target->first > ctx.id.channel_count) return BadRequestAnswer();
   Store(Ptz(ctx, target->first), target->second);
-  return OkPage();
+  return DoneAnswer();
 }
 
 PageAnswer PortForwardingPage(PageContext& ctx) {
