@@ -10,28 +10,10 @@
 #include "sim/sim_console.h"
 #include "sim/sim_device.h"
 #include "support/kivara_test_util.h"
+#include "support/sim_session.h"
 
 namespace tarn::testing {
 namespace {
-
-struct SimSession {
-  SimSession(sim::Family family, const char* model)
-      : device([&] {
-          sim::DeviceConfig config;
-          config.family = family;
-          config.model_text = model;
-          return config;
-        }()) {
-    KivaraNetworkParam p = DefaultParams(static_cast<long>(family), device.port());
-    p.UserName = "admin";
-    p.Password = "admin";
-    kivara.SetParameter(p);
-    ok = kivara.Login() == 0;
-  }
-  sim::SimDevice device;
-  CKivara kivara;
-  bool ok = false;
-};
 
 TEST(CameraSetupSimTest, PositionSetIsPositionRead) {
   SimSession s(sim::Family::kCamera, "CM-104");

@@ -11,25 +11,13 @@
 #include "sim/sim_device.h"
 #include "support/kivara_test_util.h"
 #include "support/search_timing.h"
+#include "support/sim_session.h"
 
 namespace tarn::testing {
 namespace {
 
-struct Recorder {
-  explicit Recorder(sim::Family family, const char* model) : device(Config(family, model)) {
-    KivaraNetworkParam p = DefaultParams(static_cast<long>(family), device.port());
-    p.UserName = "admin";
-    p.Password = "admin";
-    kivara.SetParameter(p);
-    ok = kivara.Login() == 0;
-    device.ClearRequestLog();
-  }
-  static sim::DeviceConfig Config(sim::Family family, const char* model) {
-    sim::DeviceConfig config;
-    config.family = family;
-    config.model_text = model;
-    return config;
-  }
+struct Recorder : SimSession {
+  Recorder(sim::Family family, const char* model) : SimSession(family, model) { device.ClearRequestLog(); }
   // The search and list requests of the last search, TEMP masked.
   int CountOf(const std::string& needle) const {
     int n = 0;
@@ -39,9 +27,6 @@ struct Recorder {
     return n;
   }
   ScopedSearchTiming timing;
-  sim::SimDevice device;
-  CKivara kivara;
-  bool ok = false;
 };
 
 sim::RecordedEvent Event(const char* kind, int channel, const char* date, const char* time, int seconds) {

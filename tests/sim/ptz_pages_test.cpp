@@ -13,37 +13,15 @@
 #include "sim/ptz_model.h"
 #include "sim/sim_console.h"
 #include "sim/sim_device.h"
+#include "support/sim_session.h"
 
 namespace tarn::sim {
 namespace {
 
-struct Session {
-  explicit Session(Family family, const std::string& model = {}) : device(Config(family, model)) {
-    const ConnectionParams c = device.connection();
-    KivaraNetworkParam p{};
-    p.DeviceType = c.device_type;
-    p.AccessType = 1;
-    p.HttpURL = c.http_url.c_str();
-    p.HttpPort = c.http_port;
-    p.HttpTimeOut = 5;
-    p.ProxyName = "";
-    p.UserName = c.user_name.c_str();
-    p.Password = c.password.c_str();
-    kivara.SetParameter(p);
-    ok = kivara.Login() == 0;
-  }
-  static DeviceConfig Config(Family family, const std::string& model) {
-    DeviceConfig config;
-    config.family = family;
-    config.model_text = model;
-    return config;
-  }
+struct Session : testing::SimSession {
+  using SimSession::SimSession;
   PtzChannel Ptz(int channel) { return device.model().State().ptz.channels[channel]; }
   PtzAxes Where(int channel) { return PositionAt(Ptz(channel), PtzNowMs()); }
-
-  SimDevice device;
-  CKivara kivara;
-  bool ok = false;
 };
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -158,8 +136,8 @@ TEST(PtzPagesTest, CobaltPresetDeleteThroughTheForwardedPort) {
 }
 
 TEST(PtzConsoleTest, ShowsAndChangesTheState) {
-  SimDevice cobalt(Session::Config(Family::kCobalt, ""));
-  SimDevice camera(Session::Config(Family::kCamera, ""));
+  SimDevice cobalt(testing::SimConfig(Family::kCobalt, ""));
+  SimDevice camera(testing::SimConfig(Family::kCamera, ""));
   SimConsole console({&cobalt, &camera});
   EXPECT_TRUE(console.Execute("ptz 1 3 at 10 -20 30 40").ok);
   EXPECT_TRUE(console.Execute("ptz 1 3 preset 12").ok);

@@ -9,6 +9,7 @@
 
 #include "sim/sim_device.h"
 #include "support/kivara_tool.h"
+#include "support/sim_session.h"
 #include "tools/child_process.h"
 #include "tools/json_reader.h"
 
@@ -51,13 +52,6 @@ bool SentWith(const ToolRun& run, const std::string& part) {
     if (target.find(part) != std::string::npos) return true;
   }
   return false;
-}
-
-sim::DeviceConfig Config(sim::Family family, const char* model) {
-  sim::DeviceConfig config;
-  config.family = family;
-  config.model_text = model;
-  return config;
 }
 
 class CameraSetupCommandTest : public ::testing::Test {
@@ -186,7 +180,7 @@ TEST_F(CameraSetupCommandTest, EachCommandSendsItsRequestAndPrintsTheOutcome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : "") + " on " + c.model);
-    sim::SimDevice device(Config(c.family, c.model));
+    sim::SimDevice device(SimConfig(c.family, c.model));
     if (c.prepare) c.prepare(device.model());
     const ToolRun run = RunOn(device, c.family, c.words);
     EXPECT_EQ(run.result.exit_status, c.exit_status) << run.result.err;
@@ -202,7 +196,7 @@ TEST_F(CameraSetupCommandTest, EachCommandSendsItsRequestAndPrintsTheOutcome) {
 }
 
 TEST_F(CameraSetupCommandTest, TimeZoneAsJson) {
-  sim::SimDevice device(Config(sim::Family::kCobalt, "CBT-1612"));
+  sim::SimDevice device(SimConfig(sim::Family::kCobalt, "CBT-1612"));
   device.model().SetTimeZoneIndex(8);
   device.model().SetSummerTime(2);
   device.model().SetSummerPeriod(10, "2503300100", "");

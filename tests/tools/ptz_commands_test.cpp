@@ -10,6 +10,7 @@
 #include "sim/ptz_model.h"
 #include "sim/sim_device.h"
 #include "support/kivara_tool.h"
+#include "support/sim_session.h"
 #include "tools/child_process.h"
 
 namespace tarn::testing {
@@ -39,13 +40,6 @@ std::vector<const sim::ReceivedRequest*> To(const ToolRun& run, const std::strin
   return out;
 }
 
-sim::DeviceConfig Config(sim::Family family, const std::string& model = {}) {
-  sim::DeviceConfig config;
-  config.family = family;
-  config.model_text = model;
-  return config;
-}
-
 class PtzCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +48,7 @@ class PtzCommandTest : public ::testing::Test {
 };
 
 TEST_F(PtzCommandTest, PtzMovesTheCameraEvery500msAndStopsIt) {
-  sim::SimDevice camera(Config(sim::Family::kCamera, "CM-110"));
+  sim::SimDevice camera(SimConfig(sim::Family::kCamera, "CM-110"));
   const ToolRun run = RunOn(camera, "camera", {"ptz", "--pan", "40", "--tilt", "-10", "--duration", "1600"});
   ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
   EXPECT_NE(run.result.out.find("channel 1 moved (pan 40, tilt -10"), std::string::npos) << run.result.out;
@@ -146,7 +140,7 @@ TEST_F(PtzCommandTest, PresetAutoAndOpstatusPerFamily) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.words[0] + " " + c.words[1]);
-    sim::SimDevice device(Config(c.family, c.model));
+    sim::SimDevice device(SimConfig(c.family, c.model));
     const ToolRun run = RunOn(device, c.type, c.words);
     EXPECT_EQ(run.result.exit_status, 0) << run.result.err;
     EXPECT_NE(run.result.out.find(c.out), std::string::npos) << run.result.out;
@@ -156,7 +150,7 @@ TEST_F(PtzCommandTest, PresetAutoAndOpstatusPerFamily) {
   }
 
   // A refusal is an error exit, and nothing is sent.
-  sim::SimDevice camera(Config(sim::Family::kCamera, "CM-104"));
+  sim::SimDevice camera(SimConfig(sim::Family::kCamera, "CM-104"));
   const ToolRun refused = RunOn(camera, "camera", {"auto", "patrol"});
   EXPECT_EQ(refused.result.exit_status, 1);
   EXPECT_NE(refused.result.err.find("Patrol control is not supported"), std::string::npos) << refused.result.err;
