@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "camera/ptz_session.h"
+#include "support/cycle_times.h"
 
 namespace tarn::testing {
 namespace {
@@ -239,17 +240,15 @@ TEST(CamControlTest, RepeatsEvery500msUntilANewerCall) {
   PtzSession s(2, "CM-105");
   ASSERT_TRUE(s.ok);
   ASSERT_EQ(s.kivara.CamControl({1, 0, 0, -3, 0, 0}), 0);
-  ASSERT_TRUE(s.device.device().WaitForRequests(5, 4000));
+  // Six cycles; a job on another period also gets there, and fails below.
+  ASSERT_TRUE(s.device.device().WaitForRequests(6, 10000));
   const auto log = s.device.device().Requests();
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(MaskTimes(log[i].target), "/cgi-bin/camctrl?times=down&TEMP=N");
-  for (std::size_t i = 1; i < 5; ++i) {
-    const int64_t gap = log[i].received_ms - log[i - 1].received_ms;
-    // 500 ms from one cycle's start to the next; the bounds leave room for
-    // a request that arrives late on a loaded machine (the next gap is then
-    // shorter) and still tell a cycle from two or from none.
-    EXPECT_GE(gap, 440) << i;
-    EXPECT_LE(gap, 700) << i;
+  std::vector<int64_t> starts;
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(MaskTimes(log[i].target), "/cgi-bin/camctrl?times=down&TEMP=N") << i;
+    starts.push_back(log[i].received_ms);
   }
+  EXPECT_TRUE(RepeatsEvery(starts, 500));
   // Zoom back to 0: the steps have no stop request, and nothing repeats.
   ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);
   s.Clear();
@@ -262,13 +261,15 @@ TEST(CamControlTest, RepeatsEvery500msUntilANewerCall) {
   ASSERT_EQ(r.kivara.CamControl({2, 40, 0, 0, 0, 0}), 0);
   ASSERT_EQ(r.kivara.CamControl({2, -40, 0, 0, 0, 0}), 0);
   ASSERT_EQ(r.kivara.CamControl({1, 0, 7, 0, 0, 0}), 0);  // another channel keeps its own job
-  SleepMs(1300);
   const std::string right = "/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=40&";
   const std::string left = "/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=-40&";
   const std::string other = "/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=0&DTILT=7&";
-  EXPECT_LE(SentTo(r, right).size(), 1u);
+  // Three cycles of the two live jobs (about a second; more time on a
+  // loaded machine only lets the stopped job show itself).
+  for (int i = 0; i < 500 && (SentTo(r, left).size() < 3 || SentTo(r, other).size() < 3); ++i) SleepMs(10);
   EXPECT_GE(SentTo(r, left).size(), 3u);
   EXPECT_GE(SentTo(r, other).size(), 3u);
+  EXPECT_LE(SentTo(r, right).size(), 1u);
   r.kivara.StopConnection();
 }
 

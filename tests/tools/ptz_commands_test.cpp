@@ -9,6 +9,7 @@
 
 #include "sim/ptz_model.h"
 #include "sim/sim_device.h"
+#include "support/cycle_times.h"
 #include "support/kivara_tool.h"
 #include "support/sim_session.h"
 #include "tools/child_process.h"
@@ -54,14 +55,12 @@ TEST_F(PtzCommandTest, PtzMovesTheCameraEvery500msAndStopsIt) {
   EXPECT_NE(run.result.out.find("channel 1 moved (pan 40, tilt -10"), std::string::npos) << run.result.out;
   const auto sent = To(run, "/cgi-bin/directctrl");
   ASSERT_GE(sent.size(), 4u);
+  std::vector<int64_t> starts;
   for (std::size_t i = 0; i + 1 < sent.size(); ++i) {
     EXPECT_EQ(sent[i]->query.substr(0, 24), "dpan=40&dtilt=-10&zoom=0") << i;
-    if (i > 0) {
-      const int64_t gap = sent[i]->received_ms - sent[i - 1]->received_ms;
-      EXPECT_GE(gap, 440);
-      EXPECT_LE(gap, 700);
-    }
+    starts.push_back(sent[i]->received_ms);
   }
+  EXPECT_TRUE(RepeatsEvery(starts, 500));
   EXPECT_EQ(sent.back()->query.substr(0, 20), "dpan=0&dtilt=0&zoom=");
   const sim::PtzChannel ptz = camera.model().State().ptz.channels[1];
   EXPECT_EQ(ptz.speed.pan, 0);
