@@ -11,6 +11,7 @@
 #include "sim/sim_device.h"
 #include "support/kivara_test_util.h"
 #include "support/scripted_recorder.h"
+#include "support/scripted_session.h"
 
 namespace tarn::testing {
 namespace {
@@ -23,17 +24,6 @@ sim::ScriptedAnswer Page(int status, std::string body) {
   answer.body = std::move(body);
   return answer;
 }
-
-struct LoggedIn {
-  LoggedIn(long type, const char* model) : device(type, model) {
-    kivara.SetParameter(device.Params());
-    ok = kivara.Login() == 0;
-    device.device().ClearRequests();
-  }
-  ScriptedRecorder device;
-  CKivara kivara;
-  bool ok = false;
-};
 
 TEST(GetLogTest, ChecksInOrderBeforeAnyRequest) {
   struct Case {
@@ -51,7 +41,7 @@ TEST(GetLogTest, ChecksInOrderBeforeAnyRequest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " kind " + std::to_string(c.kind));
-    LoggedIn s(c.type, c.model);
+    ScriptedSession s(c.type, c.model);
     ASSERT_TRUE(s.ok);
     KivaraLogInfo record{};
     EXPECT_EQ(s.kivara.GetLog(c.kind, c.count, c.records ? &record : nullptr), -1);
@@ -71,7 +61,7 @@ TEST(GetLogTest, EachKindRequestsItsPage) {
       "/cgi-bin/loglist.cgi?UID=UID0001&KIND=ERR&HTML=sdk_errorlog.html&TEMP=N",
       "/cgi-bin/loglist.cgi?UID=UID0001&KIND=EVENT&HTML=sdk_eventlog.html&TEMP=N",
   };
-  LoggedIn s(1, "CBT-6407");
+  ScriptedSession s(1, "CBT-6407");
   ASSERT_TRUE(s.ok);
   s.device.device().SetAnswer("/cgi-bin/loglist.cgi",
                               Page(200, "_LOG_NO:1\r\n\"3\",\"T\",\"1\",\"6\",\"43\",\"0\",\"-01:30\"\r\n"));
@@ -110,7 +100,7 @@ TEST(GetLogTest, DeviceFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LoggedIn s(0, "BRK-1650");
+    ScriptedSession s(0, "BRK-1650");
     ASSERT_TRUE(s.ok);
     RecordingListener errors;
     s.kivara.SetOnErrorListener(&errors);

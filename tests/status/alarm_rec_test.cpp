@@ -10,6 +10,7 @@
 #include "kivara/kivara.h"
 #include "support/kivara_test_util.h"
 #include "support/scripted_recorder.h"
+#include "support/scripted_session.h"
 
 namespace tarn::testing {
 namespace {
@@ -46,17 +47,6 @@ std::string OnlyRequest(ScriptedRecorder& device) {
   return MaskTimes(targets[0]);
 }
 
-struct LoggedIn {
-  LoggedIn(long type, const char* model) : device(type, model) {
-    kivara.SetParameter(device.Params());
-    ok = kivara.Login() == 0;
-    device.device().ClearRequests();
-  }
-  ScriptedRecorder device;
-  CKivara kivara;
-  bool ok = false;
-};
-
 TEST(AlarmOperationTest, ChecksInOrderAndSendsTheFamilysRequest) {
   struct Case {
     long type;
@@ -86,7 +76,7 @@ TEST(AlarmOperationTest, ChecksInOrderAndSendsTheFamilysRequest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " op " + std::to_string(c.info.lOperation));
-    LoggedIn s(c.type, c.model);
+    ScriptedSession s(c.type, c.model);
     ASSERT_TRUE(s.ok);
     CountingCallback cb;
     const long rc = s.kivara.AlarmOperation(c.info, c.async, c.callback ? &cb : nullptr);
@@ -105,7 +95,7 @@ TEST(AlarmOperationTest, ChecksInOrderAndSendsTheFamilysRequest) {
   }
 }
 
-TEST(AlarmOperationTest, NotLoggedIn) {
+TEST(AlarmOperationTest, NotScriptedSession) {
   CKivara kivara;
   CountingCallback cb;
   EXPECT_EQ(kivara.AlarmOperation({1, 1}, 1, &cb), -1);
@@ -116,7 +106,7 @@ TEST(AlarmOperationTest, NotLoggedIn) {
 }
 
 TEST(AlarmOperationTest, AsynchronousCompletionEvenWhenTheRequestFails) {
-  LoggedIn s(1, "CBT-6407");
+  ScriptedSession s(1, "CBT-6407");
   ASSERT_TRUE(s.ok);
   RecordingListener errors;
   s.kivara.SetOnErrorListener(&errors);
@@ -144,7 +134,7 @@ TEST(AlarmOperationTest, AsynchronousCompletionEvenWhenTheRequestFails) {
 }
 
 TEST(AlarmOperationTest, StopConnectionWaitsForTheCompletionCall) {
-  LoggedIn s(1, "CBT-6407");
+  ScriptedSession s(1, "CBT-6407");
   ASSERT_TRUE(s.ok);
   sim::ScriptedAnswer slow;
   slow.fault = sim::Fault::kNoAnswer;
@@ -170,7 +160,7 @@ TEST(AlarmOperationTest, StopConnectionWaitsForTheCompletionCall) {
 
 TEST(AlarmStatusTest, ReadsTheIndication) {
   {
-    LoggedIn s(1, "CBT-6407");
+    ScriptedSession s(1, "CBT-6407");
     ASSERT_TRUE(s.ok);
     long status = -5;
     s.device.Change([](auto& p) { p.sdk_status = "ALARMIND:2\r\n"; });
@@ -186,7 +176,7 @@ TEST(AlarmStatusTest, ReadsTheIndication) {
     EXPECT_EQ(LastErrorOf(s.kivara).code, -32128310);
   }
   {
-    LoggedIn s(3, "EN-201");
+    ScriptedSession s(3, "EN-201");
     ASSERT_TRUE(s.ok);
     long status = 0;
     ASSERT_EQ(s.kivara.GetAlarmStatus(&status), 0);
@@ -220,7 +210,7 @@ TEST(RecControlTest, ChannelAsSentAndChecks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " ch " + std::to_string(c.info.lChannel));
     for (int async : {0, 1}) {
-      LoggedIn s(c.type, c.model);
+      ScriptedSession s(c.type, c.model);
       ASSERT_TRUE(s.ok);
       CountingCallback cb;
       const long rc = s.kivara.RecControl(c.info, async, &cb);
@@ -243,14 +233,14 @@ TEST(RecControlTest, ChannelAsSentAndChecks) {
 }
 
 TEST(RecControlTest, AsynchronousWithoutCallback) {
-  LoggedIn s(0, "BRK-1650");
+  ScriptedSession s(0, "BRK-1650");
   ASSERT_TRUE(s.ok);
   EXPECT_EQ(s.kivara.RecControl({1, 1}, 1, nullptr), -1);
   EXPECT_EQ(LastErrorOf(s.kivara).code, -32120330);
 }
 
 TEST(RecControlStatusTest, KeyRules) {
-  LoggedIn s(0, "BRK-0950");  // 9 channels
+  ScriptedSession s(0, "BRK-0950");  // 9 channels
   ASSERT_TRUE(s.ok);
   s.device.Change([](auto& p) { p.as_status = "X=1\r\nREC=7\r\nREC_01CH=0\r\nREC_03CH=1\r\n"; });
   long status = -1;
