@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_params.h"
 #include "kivara/kivara.h"
 #include "sim/sim_device.h"
 
@@ -39,18 +40,7 @@ int Run(int sessions, int seconds) {
   for (int i = 0; i < sessions; ++i) {
     cameras.push_back(std::make_unique<tarn::sim::SimDevice>(config));
     kivaras.push_back(std::make_unique<CKivara>());
-    KivaraNetworkParam p{};
-    p.DeviceType = 2;
-    p.AccessType = 1;
-    p.HttpURL = "127.0.0.1";
-    p.HttpPort = cameras.back()->port();
-    p.HttpTimeOut = 10;
-    p.ProxyName = "";
-    p.ProxyPort = 80;
-    p.RetryCount = 0;
-    p.RetryTime = 1;
-    p.UserName = "admin";
-    p.Password = "admin";
+    const KivaraNetworkParam p = BenchParams(2, cameras.back()->port());
     if (kivaras.back()->SetParameter(p) != 0 || kivaras.back()->Login() != 0) {
       std::fprintf(stderr, "login %d failed\n", i);
       return 1;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_params.h"
 #include "kivara/kivara.h"
 #include "process_stats.h"
 #include "recorder_fleet.h"
@@ -134,19 +135,8 @@ int Run(const Options& o) {
         for (int i = t; i < o.sessions; i += o.login_threads) {
           CKivara& k = *sessions[static_cast<std::size_t>(i)];
           SessionListener* l = listeners[static_cast<std::size_t>(i)].get();
-          KivaraNetworkParam p{};
-          p.DeviceType = 1;
-          p.AccessType = 1;
-          p.HttpURL = "127.0.0.1";
-          p.HttpPort = fleet.ports()[static_cast<std::size_t>(i) % fleet.ports().size()];
-          p.HttpTimeOut = 10;
-          p.ProxyName = "";
-          p.ProxyPort = 80;
-          p.RetryCount = 0;
-          p.RetryTime = 1;
-          p.UserName = "admin";
-          p.Password = "admin";
-          p.lHealthCheck = 0;
+          const KivaraNetworkParam p =
+              BenchParams(1, fleet.ports()[static_cast<std::size_t>(i) % fleet.ports().size()]);
           if (k.SetParameter(p) != 0 || k.Login() != 0) {
             login_failures.fetch_add(1);
             continue;

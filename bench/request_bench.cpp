@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_params.h"
 #include "identity/channel_entry_index.h"
 #include "identity/credential_encoding.h"
 #include "identity/info_page.h"
@@ -42,22 +43,7 @@ sim::SimDevice& Recorder() {
   return *device;
 }
 
-KivaraNetworkParam Params() {
-  KivaraNetworkParam p{};
-  p.DeviceType = 1;
-  p.AccessType = 1;
-  p.HttpURL = "127.0.0.1";
-  p.HttpPort = Recorder().port();
-  p.HttpTimeOut = 10;
-  p.ProxyName = "";
-  p.ProxyPort = 80;
-  p.RetryCount = 0;
-  p.RetryTime = 1;
-  p.UserName = "admin";
-  p.Password = "admin";
-  p.lHealthCheck = 0;
-  return p;
-}
+KivaraNetworkParam Params() { return BenchParams(1, Recorder().port()); }
 
 // The paths (without the query) the recorder received since the last call.
 std::vector<std::string> ReceivedPaths() {
