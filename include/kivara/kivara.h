@@ -404,11 +404,13 @@ class KIVARA_API CKivara {
   long Login();
   /// Logs out: ends the session on a recorder, stops the health check,
   /// cancels and waits for every asynchronous operation and background
-  /// request, turns the notifications off; the UID becomes "-1".
+  /// request, turns the notifications off; the UID becomes "-1". The end of
+  /// a movement that CamControl accepted before (a call with every value
+  /// zero) is sent first, so that the camera is not left moving.
   /// \par Blocks
-  /// Until the background work has ended, and for the logout request: one
-  /// attempt, at most HttpTimeOut seconds (no retries), which
-  /// StopConnection cuts short.
+  /// Until the background work has ended; for the movement's end, at most
+  /// HttpTimeOut seconds; and for the logout request: one attempt, at most
+  /// HttpTimeOut seconds (no retries). StopConnection cuts both short.
   /// \par Errors
   /// 601 when not logged in; the exchange's errors (the session has ended
   /// on this side all the same).
@@ -476,8 +478,8 @@ class KIVARA_API CKivara {
   /// Only until the call's job has started: the job sends on a thread of its
   /// own, once or every 500 ms until the next call for the channel.
   /// StopConnection, Logout and destruction stop every job at once, and a
-  /// stopped job sends nothing more: leave a stop call one cycle (500 ms) to
-  /// reach the device before logging out.
+  /// stopped job sends nothing more; only Logout first lets a call that ends
+  /// a movement (every value zero) send its requests.
   /// \par Errors
   /// 601; 311-316 for the member out of range; 604; 606-609 when the device
   /// or channel cannot do the movement; 901, 902.

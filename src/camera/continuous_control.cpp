@@ -29,7 +29,8 @@ bool Within(long v, long low, long high) { return v >= low && v <= high; }
 struct ContinuousControl::Job {
   int32_t channel = 0;
   ControlValues values;
-  ControlRequests requests;  // the slots: written by the job's thread once it runs
+  ControlRequests requests;   // the slots: written by the job's thread once it runs
+  bool release_only = false;  // every value zero: the job only ends movements
   std::unique_ptr<HttpChannel> http;
   Event stop_event;
   // Guarded by the hub's lock.
@@ -101,6 +102,8 @@ long ContinuousControl::CamControl(const KivaraCamCtlInfo& info) {
   auto job = std::make_shared<Job>();
   job->channel = channel;
   job->values = rules.values;
+  const ControlValues& v = rules.values;
+  job->release_only = v.pan == 0 && v.tilt == 0 && v.zoom == 0 && v.focus == 0 && v.iris == 0;
   job->http = NewChannel();
   if (!job->http) return core_.Fail(Lead::k1, Stage::k1, kFn, 901);
   if (uint32_t detail = OpenChannel(*job->http, core_.Params()); detail != 0) {
@@ -224,6 +227,20 @@ void ContinuousControl::Stop() {
     done = TakeFinishedLocked();
   }
   for (auto& job : done) job->thread.Join();
+}
+
+void ContinuousControl::FinishReleases(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(hub_->mu);
+  std::list<std::shared_ptr<Job>> waited;
+  for (auto& job : jobs_) {
+    // As in Stop: never the calling job itself, nor a job whose listener
+    // call is stopping the session while this runs on a library thread.
+    if (!job->release_only || job.get() == t_current_job || (job->mark.Stopping() && CallerIsStopping())) continue;
+    waited.push_back(job);
+  }
+  hub_->finished.wait_for(lock, std::chrono::milliseconds(std::max(timeout_ms, 0)), [&] {
+    return std::all_of(waited.begin(), waited.end(), [](const std::shared_ptr<Job>& job) { return job->finished; });
+  });
 }
 
 void ContinuousControl::Reset() {

@@ -44,6 +44,11 @@ class ContinuousControl {
   void Stop();
   // At login: no jobs, and every slot of every channel released.
   void Reset();
+  // Before a logout: waits, up to timeout_ms, for the jobs begun so far that
+  // only end a movement (a call with every value zero) to send their
+  // requests, so that a camera is not left moving. Jobs begun meanwhile are
+  // not waited for; a stop ends the wait with the jobs.
+  void FinishReleases(int timeout_ms);
 
   std::size_t LiveJobsForTesting();
 

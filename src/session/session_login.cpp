@@ -162,6 +162,9 @@ long DeviceSession::Logout() {
   core_.SetNotifying(false);
   if (core_.State() != kLoggedIn) return core_.Fail(Lead::k2, Stage::k1, fn, 601);
   const ConnectionParams params = core_.Params();
+  // The end of a movement that CamControl accepted goes out first, while the
+  // session is still valid on the device; one time-out at most.
+  continuous_control_.FinishReleases(params.http_timeout * 1000);
   if (!IsRecorder(params.device_type)) return StopConnection(true);
 
   if (std::unique_ptr<HttpChannel> channel = NewChannel()) {

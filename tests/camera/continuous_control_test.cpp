@@ -374,6 +374,57 @@ TEST(CamControlTest, LoginReleasesEveryHold) {
   EXPECT_TRUE(s.Sent().empty());
 }
 
+// The movement's end that CamControl accepted just before a Logout reaches
+// the device before the logout: a camera is not left moving. On a device
+// that does not answer it, the logout waits one time-out at most.
+TEST(CamControlTest, LogoutRightAfterTheReleaseStillSendsIt) {
+  struct Case {
+    long type;
+    const char* model;
+    Requests sent;  // after the release call, the logout included
+  } cases[] = {
+      {0,
+       "BRK-1650",
+       {"/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=PT&CTRL=END&TEMP=N", "/cgi-bin/logout.cgi?UID=UID0001&TEMP=N"}},
+      {1,
+       "CBT-1604",
+       {"/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=0&DTILT=0&ZOOM=0&CH=1&TEMP=N",
+        "/cgi-bin/logout.cgi?UID=UID0001&TEMP=N"}},
+      {2, "CM-110", {"/cgi-bin/directctrl?dpan=0&dtilt=0&zoom=0&TEMP=N"}},
+      {3, "EN-201", {"/cgi-bin/directctrl?dpan=0&dtilt=0&zoom=0&CH=1&TEMP=N"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    PtzSession s(c.type, c.model, c.type == 1 ? std::vector<std::string>{"CM-104"} : std::vector<std::string>{});
+    ASSERT_TRUE(s.ok);
+    ASSERT_EQ(s.kivara.CamControl({1, 9, 0, 0, 0, 0}), 0);
+    ASSERT_TRUE(s.device.device().WaitForRequests(1, 2000));
+    s.Clear();
+    ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(s.kivara.Logout(), 0);
+    EXPECT_EQ(s.Sent(), c.sent);
+  }
+
+  // The release hangs: the logout goes on after one time-out (1 s here).
+  PtzSession s(2, "CM-110");
+  ASSERT_TRUE(s.ok);
+  ASSERT_EQ(s.kivara.Logout(), 0);
+  KivaraNetworkParam params = s.device.Params();
+  params.HttpTimeOut = 1;
+  ASSERT_EQ(s.kivara.SetParameter(params), 0);
+  ASSERT_EQ(s.kivara.Login(), 0);
+  ASSERT_EQ(s.kivara.CamControl({1, 9, 0, 0, 0, 0}), 0);
+  ASSERT_TRUE(s.device.device().WaitForRequests(1, 2000));
+  sim::ScriptedAnswer hang;
+  hang.fault = sim::Fault::kNoAnswer;
+  s.device.device().SetAnswer("/cgi-bin/directctrl", hang);
+  ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(s.kivara.Logout(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), -1);
+}
+
 // Application threads control channels while others stop the session; once
 // the stop has returned nothing runs and CamControl is refused.
 TEST(CamControlTest, StopLogoutAndDestructionWhileJobsRun) {
