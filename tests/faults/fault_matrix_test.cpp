@@ -85,6 +85,8 @@ struct Operation {
   // forwarding names; forwarded: the faulted path is that request.
   bool uses_forwarding = false;
   bool forwarded = false;
+  // The device's summer-time mode.
+  int summer_time = 1;
   // Continuous control: what the request that stops the movement holds.
   const char* stop_has = "pan=0&tilt=0&zoom=0&";
   // Reads what the call left, once its error has been checked (for members
@@ -113,7 +115,7 @@ class CountingCallback : public IAppDeviceCB {
 };
 
 struct Session {
-  Session(long type, const char* model) : rig(type, model) {}
+  Session(long type, const char* model, int summer_time) : rig(type, model, summer_time) {}
   FaultRig rig;
   RecordingListener errors;
   RecordingListener alarms;
@@ -607,6 +609,20 @@ const std::vector<Operation>& Operations() {
        .good_seen = "-60/1",
        .failed_seen = "-7/-7",
        .unreadable = Code(1, 2, Fn::kGetDevTimeZone, 709)},
+      // Summer time by the programmed periods: the recorder's clock is read
+      // from its status page, and lies in a period.
+      {.name = "GetDevTimeZoneClock",
+       .device_type = 1,
+       .model = "CBT-1603",
+       .kind = Kind::kSync,
+       .path = "/cgi-bin/status.cgi",
+       .html = "as_status.html",
+       .fn = Fn::kGetDevTimeZone,
+       .call = TimeZoneCall,
+       .good_seen = "-60/1",
+       .failed_seen = "-7/-7",
+       .unreadable = Code(1, 2, Fn::kGetDevTimeZone, 709),
+       .summer_time = 2},
       {.name = "SearchResultPageAsync",
        .device_type = 1,
        .model = "CBT-1603",
@@ -972,7 +988,7 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
   const bool background =
       op.kind == Kind::kAsync || op.kind == Kind::kBackground || op.kind == Kind::kHealth || op.kind == Kind::kControl;
 
-  Session s(op.device_type, op.model);
+  Session s(op.device_type, op.model, op.summer_time);
   ASSERT_TRUE(s.rig.ok());
   KivaraNetworkParam params = s.rig.Params();
   params.lHealthCheck = op.kind == Kind::kHealth ? 1 : 0;

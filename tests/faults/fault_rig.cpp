@@ -43,13 +43,15 @@ std::string Garbage(std::size_t size) {
 }
 
 // A page as the simulated device of the family writes it.
-std::string SimulatedPage(long device_type, const char* model, const std::string& target) {
+std::string SimulatedPage(long device_type, const char* model, int summer_time, const std::string& target) {
   sim::DeviceConfig config;
   config.family = static_cast<sim::Family>(device_type);
   config.model_text = model;
   sim::DeviceModel device(config);
   device.SetTimeZoneIndex(12);
-  device.SetSummerTime(1);
+  device.SetSummerTime(summer_time);
+  // A summer period that holds the clock of AsStatusPage (26/12/22 17:05).
+  device.SetSummerPeriod(1, "2612010000", "2612312359");
   sim::ReceivedRequest request;
   request.method = "GET";
   request.target = target;
@@ -177,7 +179,7 @@ std::vector<DeviceFault> AllFaults() {
   return out;
 }
 
-FaultRig::FaultRig(long device_type, const char* model)
+FaultRig::FaultRig(long device_type, const char* model, int summer_time)
     : device_type_(device_type), gate_(device_.port()), forward_gate_(device_.port()) {
   const bool recorder = device_type == 0 || device_type == 1 || device_type == 4;
   const std::string ok = "OK\r\n";
@@ -203,7 +205,8 @@ FaultRig::FaultRig(long device_type, const char* model)
     good_[Key("/cgi-bin/list.cgi", "sdk_searchstat.html")] = "STATUS:0\r\n";
     good_[Key("/cgi-bin/list.cgi", "sdk_searchrslt.html")] =
         "<HTML>\r\nMAX_ITEM_NO:1\r\nITEM_DATA=1,090315080559,1,MANUAL,0,0,4\r\n</HTML>\r\n";
-    good_[Key("/cgi-bin/as_getinfo.cgi", "")] = SimulatedPage(device_type, model, "/cgi-bin/as_getinfo.cgi?FILE=1");
+    good_[Key("/cgi-bin/as_getinfo.cgi", "")] =
+        SimulatedPage(device_type, model, summer_time, "/cgi-bin/as_getinfo.cgi?FILE=1");
     good_[Key("/cgi-bin/loglist.cgi", "sdk_accesslog.html")] =
         "<HTML>\r\n<BODY>\r\n_LOG_NO:2\r\n"
         "\"2\",\"2026/12/23 11:06:07\",\"1\",\"USER LOGIN\",\"+00:00\"<BR>\r\n"
@@ -215,7 +218,7 @@ FaultRig::FaultRig(long device_type, const char* model)
     for (const char* path : {"/cgi-bin/camposiset", "/cgi-bin/directctrl.cgi"}) good_[Key(path, "")] = ok;
   } else {
     good_[Key("/cgi-bin/getinfo", "")] = CameraInfoPage(std::string("KV-") + model) + "sAUX=open\r\n";
-    good_[Key("/cgi-bin/setdata", "")] = SimulatedPage(device_type, model, "/cgi-bin/setdata");
+    good_[Key("/cgi-bin/setdata", "")] = SimulatedPage(device_type, model, summer_time, "/cgi-bin/setdata");
     good_[Key("/cgi-bin/absget", "")] = "PAN=" + std::to_string(kGoodPan) + "&TILT=-45&ZOOM=100&FOCUS=500&\r\n";
     for (const char* path :
          {"/cgi-bin/absctrl", "/cgi-bin/pioctrl", "/cgi-bin/alarm_reset", "/cgi-bin/camctrl", "/cgi-bin/set_mpeg",

@@ -56,8 +56,10 @@ constexpr long kGoodPan = 1200;
 class FaultRig {
  public:
   // Families 0, 1 and 4 are recorders (key login, UID "UID0001", 16
-  // channels for the model used); 2 and 3 cameras and encoders.
-  FaultRig(long device_type, const char* model);
+  // channels for the model used); 2 and 3 cameras and encoders. The device's
+  // summer-time mode (on a recorder, 2 follows a period that holds the
+  // clock of its status page).
+  FaultRig(long device_type, const char* model, int summer_time = 1);
 
   bool ok() const { return device_.ok() && gate_.ok() && forward_gate_.ok() && elsewhere_.ok(); }
   KivaraNetworkParam Params() const;
