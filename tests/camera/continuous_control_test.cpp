@@ -222,6 +222,7 @@ TEST(CamControlTest, HoldAndReleaseOfEachSlot) {
     s.Clear();
     const KivaraCamCtlInfo stop{c.moving.lChannel, 0, 0, 0, 0, 0};
     ASSERT_EQ(s.kivara.CamControl(stop), 0);
+    EXPECT_TRUE(s.device.device().WaitForRequests(c.release.size(), 5000));
     SleepMs(700);  // more than a cycle: the moving job sends no more
     EXPECT_EQ(s.Sent(), c.release);
     s.Clear();

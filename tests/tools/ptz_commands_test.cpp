@@ -64,9 +64,11 @@ TEST_F(PtzCommandTest, PtzMovesTheCameraEvery500msAndStopsIt) {
   EXPECT_EQ(sent.back()->query.substr(0, 20), "dpan=0&dtilt=0&zoom=");
   const sim::PtzChannel ptz = camera.model().State().ptz.channels[1];
   EXPECT_EQ(ptz.speed.pan, 0);
-  // About 40 units a second for 1.6 s.
-  EXPECT_GT(ptz.position.pan, 50);
-  EXPECT_LT(ptz.position.pan, 80);
+  // 40 units a second from the first request to the stop, which came once
+  // the 1.6 s asked for had passed (later on a loaded machine).
+  const int64_t moved_ms = sent.back()->received_ms - sent.front()->received_ms;
+  EXPECT_GE(moved_ms, 1400);
+  EXPECT_NEAR(ptz.position.pan, 40.0 * static_cast<double>(moved_ms) / 1000, 8);
   EXPECT_LT(ptz.position.tilt, -10);
 }
 
