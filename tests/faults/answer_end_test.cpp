@@ -10,8 +10,14 @@
 #include "camera/port_forward_answer.h"
 #include "camera/position_answer.h"
 #include "camera/time_zone_answer.h"
+#include "identity/identification.h"
+#include "identity/info_page.h"
+#include "identity/login_answer.h"
+#include "identity/status_text.h"
 #include "info/info_pages.h"
+#include "info/log_answer.h"
 #include "search/result_page.h"
+#include "status/status_value.h"
 
 namespace tarn {
 namespace {
@@ -80,6 +86,53 @@ std::string PositionOf(const std::string& answer) {
 
 std::string AuxOf(const std::string& answer) { return std::to_string(static_cast<int>(ClassifyAuxStatus(answer))); }
 
+std::string IdentityOf(const std::string& answer) {
+  DeviceIdentity id;
+  const IdentificationResult r = IdentifyFromPage(answer, 1, id);
+  return std::to_string(r.detail) + "/" + id.mac_address + "/" + id.model_name;
+}
+
+std::string StatusTextOf(const std::string& answer) {
+  const StatusText t = ParseStatusText(answer.data(), answer.size());
+  return std::to_string(t.detail) + "/" + std::to_string(t.has_system_control_address) + "/" + t.system_control_address;
+}
+
+std::string LoginOf(const std::string& answer) {
+  const LoginAnswer a = ExamineFirstLoginAnswer(answer);
+  return std::to_string(static_cast<int>(a.outcome)) + "/" + std::to_string(a.detail) + "/" + a.value;
+}
+
+std::string LogOf(const std::string& answer) {
+  KivaraLogInfo records[2] = {};
+  const LogReadResult r = ReadLogAnswer(answer, 1, LogKind::kAccess, records, 2);
+  return std::to_string(r.detail) + "/" + std::to_string(r.filled);
+}
+
+std::string StatusValueOf(const std::string& answer) {
+  const StatusValue v = FindStatusValue(answer, "ALARMIND", StatusSeparator::kColon);
+  return std::to_string(v.detail) + "/" + std::string(v.value);
+}
+
+std::string ChannelTitleOf(const std::string& answer) {
+  char title[kCamTitleSize] = {};
+  const ChannelRead r = ReadChannelTitle(answer, 1, title);
+  return std::to_string(r.detail) + "/" + title;
+}
+
+std::string SettingsOf(const std::string& answer) {
+  InfoPairs pairs;
+  std::string out = std::to_string(ReadSettingsPage(answer, &pairs)) + ":";
+  for (const auto& [key, value] : pairs) out += key + "=" + value + ";";
+  return out;
+}
+
+std::string StatusPageOf(const std::string& answer) {
+  InfoPairs pairs;
+  std::string out = std::to_string(ReadStatusPage(answer, &pairs)) + ":";
+  for (const auto& [key, value] : pairs) out += key + "=" + value + ";";
+  return out;
+}
+
 const std::vector<Reader>& Readers() {
   static const std::vector<Reader> readers = {
       {"search state", SearchStateOf, "STATUS:1\r\n", "STATUS:0\r\n"},
@@ -92,6 +145,16 @@ const std::vector<Reader>& Readers() {
       {"information pairs", PairsOf, "<HTML>\r\nNAME=gate\r\n", "MAC=00-11\r\n"},
       {"position", PositionOf, "PAN=1200&TILT=-45&", "ZOOM=100&FOCUS=500&"},
       {"auxiliary output", AuxOf, "MODEL=KV-CM-104\r\n", "sAUX=open\r\n"},
+      {"identification", IdentityOf, "<NOBR>MAC= 00:80:45:12:34:56</NOBR><BR>\r\n",
+       "<NOBR>VERSION= 2.10<BR>\r\n<NOBR>MODEL CBT-1603</NOBR>\r\n"},
+      {"status text", StatusTextOf, "ALARMIND:0\r\n", "SYSPSDADDR:1234\r\n"},
+      {"login answer", LoginOf, "<HTML>\r\n", "<A HREF=\"/cgi-bin/main.cgi?UID=UID0001&TEMP=1\">next</A>\r\n"},
+      {"log", LogOf, "_LOG_NO:2\r\n\"2\",\"2026/12/23 11:06:07\",\"1\",\"USER LOGIN\",\"+00:00\"<BR>\r\n",
+       "\"1\",\"2026/11/30 08:00:12\",\"1\",\"USER LOGIN\",\"+00:00\"<BR>\r\n"},
+      {"status value", StatusValueOf, "ALARMSRC:3\r\n", "ALARMIND:1\r\n"},
+      {"channel entry", ChannelTitleOf, "CAM_MODEL_01CH=CM-104\r\n", "CAM_TITLE_01CH=Gate 1\r\n"},
+      {"settings page", SettingsOf, "SETDATA\r\nCAM_NAME=\"x\"\r\n", "TIMEZONE=\"12\"\r\n"},
+      {"status page", StatusPageOf, "\r\nHH=17\r\nMM=05\r\n", "SS=09\r\n"},
   };
   return readers;
 }
@@ -107,10 +170,12 @@ TEST(AnswerEndTest, TextAfterANulIsNotRead) {
   }
 }
 
+// (Compared with a text that holds nothing the reader looks for: some
+// readers tell an empty body from one without their keys.)
 TEST(AnswerEndTest, ANulInFrontLeavesNothingToRead) {
   for (const Reader& r : Readers()) {
     SCOPED_TRACE(r.name);
-    const std::string nothing = r.read("");
+    const std::string nothing = r.read("-");
     ASSERT_NE(r.read(r.answer + r.tail), nothing);
     EXPECT_EQ(r.read(Nul() + r.answer + r.tail), nothing);
   }
