@@ -14,13 +14,6 @@
 namespace tarn::testing {
 namespace {
 
-sim::ScriptedAnswer Page(int status, std::string body) {
-  sim::ScriptedAnswer answer;
-  answer.status = status;
-  answer.body = std::move(body);
-  return answer;
-}
-
 struct Row {
   const char* name;
   sim::ScriptedAnswer info_answer;  // the information page while GetDeviceInfo runs
@@ -56,7 +49,7 @@ TEST_P(IdentificationKeptTest, RecControlStaysPerChannel) {
   EXPECT_EQ(MaskTimes(rec[0]), "/cgi-bin/rec.cgi?UID=UID0001&REC=ON&CAM=2&HTML=redirect.html&TEMP=N");
   EXPECT_EQ(MaskTimes(rec[1]), "/cgi-bin/rec.cgi?UID=UID0001&REC=OFF&CAM=3&HTML=redirect.html&TEMP=N");
   // The identification the application reads is the previous one.
-  device.device().SetAnswer("/cgi-bin/getinfo.cgi", Page(500, "x"));
+  device.device().SetAnswer("/cgi-bin/getinfo.cgi", ScriptedPage(500, "x"));
   KivaraDeviceInfo after = {};
   EXPECT_EQ(kivara.GetDeviceInfo(&after), -1);
   EXPECT_STREQ(after.ModelName, "");  // a failed call fills nothing
@@ -69,12 +62,13 @@ sim::ScriptedAnswer Slow(sim::ScriptedAnswer answer) {
   return answer;
 }
 
-INSTANTIATE_TEST_SUITE_P(InfoPages, IdentificationKeptTest,
-                         ::testing::Values(Row{"ServerError", Slow(Page(500, "fault")), -1},
-                                           Row{"FamilyMismatch", Slow(Page(200, RecorderInfoPage(1, "BRK-1650"))), -1},
-                                           Row{"NoModel", Slow(Page(200, "<NOBR>MAC= 00:11</NOBR><BR>\r\n")), -1},
-                                           Row{"SlowButGood", Slow(Page(200, RecorderInfoPage(1, "CBT-6407"))), 0}),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    InfoPages, IdentificationKeptTest,
+    ::testing::Values(Row{"ServerError", Slow(ScriptedPage(500, "fault")), -1},
+                      Row{"FamilyMismatch", Slow(ScriptedPage(200, RecorderInfoPage(1, "BRK-1650"))), -1},
+                      Row{"NoModel", Slow(ScriptedPage(200, "<NOBR>MAC= 00:11</NOBR><BR>\r\n")), -1},
+                      Row{"SlowButGood", Slow(ScriptedPage(200, RecorderInfoPage(1, "CBT-6407"))), 0}),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarn::testing

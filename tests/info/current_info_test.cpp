@@ -24,13 +24,6 @@ constexpr long kNotLoggedIn = -32139601;
 constexpr long kNoCurrentInfo = -32140643;
 constexpr long kNoSuchKey = -32140644;
 
-sim::ScriptedAnswer Page(int status, std::string body) {
-  sim::ScriptedAnswer answer;
-  answer.status = status;
-  answer.body = std::move(body);
-  return answer;
-}
-
 const char kExtendedInfo[] = "<HTML>\r\nUNIT_MODEL=CBT-6407\r\nTMZ=13\r\nTMZ=99\r\n</HTML>\r\n";
 const char kSettings[] = "SETDATA\r\nCAM_NAME=\"Lobby\"\r\nPREPOSINAME=\"\"Gate\",\"Hall\",\"Yard\"\"\r\n";
 
@@ -46,8 +39,8 @@ bool IsClockText(const std::string& text) {
 
 struct LoggedIn {
   LoggedIn(long type, const char* model) : device(type, model) {
-    device.device().SetAnswer("/cgi-bin/as_getinfo.cgi", Page(200, kExtendedInfo));
-    device.device().SetAnswer("/cgi-bin/setdata", Page(200, kSettings));
+    device.device().SetAnswer("/cgi-bin/as_getinfo.cgi", ScriptedPage(200, kExtendedInfo));
+    device.device().SetAnswer("/cgi-bin/setdata", ScriptedPage(200, kSettings));
     kivara.SetParameter(device.Params());
     ok = kivara.Login() == 0;
     device.device().ClearRequests();
@@ -158,7 +151,7 @@ TEST(CurrentInfoTest, LookupChecksInOrderAndTheSizeRule) {
   LoggedIn s(2, "CM-104");
   ASSERT_TRUE(s.ok);
   const std::string twenty(20, 't');
-  s.device.device().SetAnswer("/cgi-bin/setdata", Page(200, "SETDATA\r\nTWENTY=\"" + twenty + "\"\r\n"));
+  s.device.device().SetAnswer("/cgi-bin/setdata", ScriptedPage(200, "SETDATA\r\nTWENTY=\"" + twenty + "\"\r\n"));
 
   // Before any refresh the store is empty, whatever the arguments.
   char buffer[32];
@@ -216,7 +209,7 @@ TEST(CurrentInfoTest, LongKeysAndValuesAreLeftOutWhole) {
   const std::string page = "SETDATA\r\n" + longest + "=\"" + std::string(255, 'v') + "\"\r\n" + too_long +
                            "=\"short\"\r\nBIG=\"" + std::string(5000, 'v') + "\"\r\n" + "EDGE=\"" +
                            std::string(256, 'v') + "\"\r\nAFTER=\"1\"\r\n";
-  s.device.device().SetAnswer("/cgi-bin/setdata", Page(200, page));
+  s.device.device().SetAnswer("/cgi-bin/setdata", ScriptedPage(200, page));
   ASSERT_EQ(s.kivara.GetDeviceCurrentInfo(), 0) << LastErrorOf(s.kivara).text;
   EXPECT_EQ(s.Value(longest.c_str()), std::string(255, 'v'));
   EXPECT_EQ(s.Value(too_long.c_str()), "<" + std::to_string(kNoSuchKey) + ">");
@@ -240,19 +233,20 @@ TEST(CurrentInfoTest, PagesThatEndTheRefresh) {
     const char* not_stored;  // a key of the failing page or after it
   } cases[] = {
       // A device that withholds its settings has none: still a success.
-      {"settings 401", 2, "/cgi-bin/setdata", Page(401, "no"), 0, 0, "MODEL", "CAM_NAME"},
-      {"settings 403", 3, "/cgi-bin/setdata", Page(403, "no"), 0, 0, "MODEL", "CAM_NAME"},
-      {"settings 404", 2, "/cgi-bin/setdata", Page(404, "no"), -1, -32239706, "MODEL", "CAM_NAME"},
-      {"settings empty", 2, "/cgi-bin/setdata", Page(200, ""), -1, -32239639, "MODEL", "CAM_NAME"},
-      {"settings without quotes", 2, "/cgi-bin/setdata", Page(200, "SETDATA\r\nA=1\r\n"), -1, -31239999, "MODEL", "A"},
-      {"information 403", 2, "/cgi-bin/getinfo", Page(403, "no"), -1, -32239707, nullptr, "CAM_NAME"},
-      {"status 403", 1, "/cgi-bin/status.cgi", Page(403, "no"), -1, -32239707, "MAC", "UNIT_MODEL"},
-      {"status without HH", 1, "/cgi-bin/status.cgi", Page(200, "\r\nMM=01\r\nSS=02\r\n"), -1, -31239999, "MAC",
+      {"settings 401", 2, "/cgi-bin/setdata", ScriptedPage(401, "no"), 0, 0, "MODEL", "CAM_NAME"},
+      {"settings 403", 3, "/cgi-bin/setdata", ScriptedPage(403, "no"), 0, 0, "MODEL", "CAM_NAME"},
+      {"settings 404", 2, "/cgi-bin/setdata", ScriptedPage(404, "no"), -1, -32239706, "MODEL", "CAM_NAME"},
+      {"settings empty", 2, "/cgi-bin/setdata", ScriptedPage(200, ""), -1, -32239639, "MODEL", "CAM_NAME"},
+      {"settings without quotes", 2, "/cgi-bin/setdata", ScriptedPage(200, "SETDATA\r\nA=1\r\n"), -1, -31239999,
+       "MODEL", "A"},
+      {"information 403", 2, "/cgi-bin/getinfo", ScriptedPage(403, "no"), -1, -32239707, nullptr, "CAM_NAME"},
+      {"status 403", 1, "/cgi-bin/status.cgi", ScriptedPage(403, "no"), -1, -32239707, "MAC", "UNIT_MODEL"},
+      {"status without HH", 1, "/cgi-bin/status.cgi", ScriptedPage(200, "\r\nMM=01\r\nSS=02\r\n"), -1, -31239999, "MAC",
        "UNIT_MODEL"},
       // The pairs read before the malformed part stay.
-      {"extended information cut", 4, "/cgi-bin/as_getinfo.cgi", Page(200, "<HTML>\r\nFIRST=1\r\nSECOND=2"), -1,
+      {"extended information cut", 4, "/cgi-bin/as_getinfo.cgi", ScriptedPage(200, "<HTML>\r\nFIRST=1\r\nSECOND=2"), -1,
        -31239999, "FIRST", "SECOND"},
-      {"extended information 404", 0, "/cgi-bin/as_getinfo.cgi", Page(404, "no"), -1, -32239706, "CUR_TIME",
+      {"extended information 404", 0, "/cgi-bin/as_getinfo.cgi", ScriptedPage(404, "no"), -1, -32239706, "CUR_TIME",
        "UNIT_MODEL"},
   };
   for (const Case& c : cases) {
@@ -319,7 +313,7 @@ TEST(CurrentInfoTest, StateAndEmptyingOfTheStore) {
   // A new refresh starts from an empty store.
   ASSERT_EQ(s.kivara.Login(), 0);
   ASSERT_EQ(s.kivara.GetDeviceCurrentInfo(), 0);
-  s.device.device().SetAnswer("/cgi-bin/as_getinfo.cgi", Page(200, "<HTML>\r\nOTHER=1\r\n"));
+  s.device.device().SetAnswer("/cgi-bin/as_getinfo.cgi", ScriptedPage(200, "<HTML>\r\nOTHER=1\r\n"));
   ASSERT_EQ(s.kivara.GetDeviceCurrentInfo(), 0);
   EXPECT_EQ(s.Value("TMZ"), "<" + std::to_string(kNoSuchKey) + ">");
   EXPECT_EQ(s.Value("OTHER"), "1");
@@ -340,7 +334,7 @@ TEST(CurrentInfoTest, DebugAllKeyWritesTheStoreWithoutSecrets) {
   ASSERT_TRUE(s.ok);
   s.device.device().SetAnswer(
       "/cgi-bin/setdata",
-      Page(200, "SETDATA\r\nZ_LAST=\"z\"\r\nADMIN_PASSWORD=\"hunter2\"\r\nuser_pwd=\"s3cr3t\"\r\n"));
+      ScriptedPage(200, "SETDATA\r\nZ_LAST=\"z\"\r\nADMIN_PASSWORD=\"hunter2\"\r\nuser_pwd=\"s3cr3t\"\r\n"));
   ASSERT_EQ(s.kivara.GetDeviceCurrentInfo(), 0);
   TraceCapture capture;
   CKivara::SetTraceSink(&TraceCapture::Sink, &capture);
@@ -373,7 +367,7 @@ TEST(CurrentInfoTest, DebugAllKeyWritesTheStoreWithoutSecrets) {
 TEST(CurrentInfoTest, StopDuringARefreshCancelsItAndLeavesTheStoreEmpty) {
   LoggedIn s(1, "CBT-6407");
   ASSERT_TRUE(s.ok);
-  sim::ScriptedAnswer held = Page(200, kExtendedInfo);
+  sim::ScriptedAnswer held = ScriptedPage(200, kExtendedInfo);
   held.fault = sim::Fault::kNoAnswer;
   s.device.device().SetAnswer("/cgi-bin/as_getinfo.cgi", held);
   std::atomic<long> result{1};

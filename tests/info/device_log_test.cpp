@@ -18,13 +18,6 @@ namespace {
 
 std::string Text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
-sim::ScriptedAnswer Page(int status, std::string body) {
-  sim::ScriptedAnswer answer;
-  answer.status = status;
-  answer.body = std::move(body);
-  return answer;
-}
-
 TEST(GetLogTest, ChecksInOrderBeforeAnyRequest) {
   struct Case {
     long type;
@@ -64,7 +57,7 @@ TEST(GetLogTest, EachKindRequestsItsPage) {
   ScriptedSession s(1, "CBT-6407");
   ASSERT_TRUE(s.ok);
   s.device.device().SetAnswer("/cgi-bin/loglist.cgi",
-                              Page(200, "_LOG_NO:1\r\n\"3\",\"T\",\"1\",\"6\",\"43\",\"0\",\"-01:30\"\r\n"));
+                              ScriptedPage(200, "_LOG_NO:1\r\n\"3\",\"T\",\"1\",\"6\",\"43\",\"0\",\"-01:30\"\r\n"));
   for (long kind = 0; kind < 4; ++kind) {
     SCOPED_TRACE(kind);
     s.device.device().ClearRequests();
@@ -93,10 +86,10 @@ TEST(GetLogTest, DeviceFailures) {
     sim::ScriptedAnswer answer;
     long code;
   } cases[] = {
-      {"refused", Page(403, "no"), -32221707},
-      {"empty", Page(200, ""), -32221639},
-      {"no count", Page(200, "<HTML>no log</HTML>\r\n"), -32221709},
-      {"too few quotes", Page(200, "_LOG_NO:2\r\n\"1\",\"T\",\"1\",\"A\"\r\n\"2\",\"T\""), -32221709},
+      {"refused", ScriptedPage(403, "no"), -32221707},
+      {"empty", ScriptedPage(200, ""), -32221639},
+      {"no count", ScriptedPage(200, "<HTML>no log</HTML>\r\n"), -32221709},
+      {"too few quotes", ScriptedPage(200, "_LOG_NO:2\r\n\"1\",\"T\",\"1\",\"A\"\r\n\"2\",\"T\""), -32221709},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

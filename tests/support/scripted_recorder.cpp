@@ -1,6 +1,7 @@
 #include "support/scripted_recorder.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "support/kivara_test_util.h"
 
@@ -26,6 +27,13 @@ std::string KeyAnswer(const std::string& key) {
 
 std::string UidAnswer(const std::string& uid) {
   return "<HTML><A HREF=\"/cgi-bin/main.cgi?UID=" + uid + "&TEMP=1\">next</A></HTML>\r\n";
+}
+
+sim::ScriptedAnswer ScriptedPage(int status, std::string body) {
+  sim::ScriptedAnswer answer;
+  answer.status = status;
+  answer.body = std::move(body);
+  return answer;
 }
 
 std::string AsStatusPage(const std::vector<int>& recording, const std::string& year) {

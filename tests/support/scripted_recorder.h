@@ -18,6 +18,8 @@ std::string CameraInfoPage(const std::string& model_with_prefix, const std::stri
 // A first login answer carrying a login key, and a login answer with a UID.
 std::string KeyAnswer(const std::string& key);
 std::string UidAnswer(const std::string& uid);
+// An answer with the status and the body.
+sim::ScriptedAnswer ScriptedPage(int status, std::string body);
 
 class ScriptedRecorder {
  public:
