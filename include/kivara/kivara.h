@@ -21,13 +21,18 @@
 /// and the listener setters included, and may destroy the CKivara, even its
 /// last copy: a stop never waits for the thread it is called on, and a
 /// session destroyed from one of its own threads is freed once that thread
-/// has nothing left to do in it. A stop made inside such a call does not wait
-/// for a listener or completion call on another library thread that is
-/// itself stopping or destroying the session; that call ends on its own. A
-/// stop made on an application thread waits for every call. Blocking
-/// members (Login, device operations) block that library thread meanwhile,
-/// which delays its further notifications. Keep listener and callback
-/// objects alive until the last CKivara is destroyed.
+/// has nothing left to do in it. A stop or a setter made inside such a call
+/// does not wait for a listener or completion call on another library
+/// thread that is itself stopping or destroying the session, or waiting in
+/// a setter; that call ends on its own. A stop or a setter made on an
+/// application thread waits for every call it concerns. Blocking members
+/// (Login, device operations) block that library thread meanwhile, which
+/// delays its further notifications. A listener call that blocks holds up,
+/// for as long as it blocks, the setter of its listener, StopConnection,
+/// Logout and the destruction of the last CKivara made on application
+/// threads. A listener may be freed once a setter that replaced it has
+/// returned on an application thread, or once the last CKivara is
+/// destroyed; a completion callback once its completion has returned.
 #ifndef KIVARA_KIVARA_H_
 #define KIVARA_KIVARA_H_
 
@@ -379,9 +384,10 @@ class KIVARA_API CKivara {
   /// when it was the last handle.
   CKivara& operator=(const CKivara& other);
   /// The last handle of a session stops the session's threads and runs the
-  /// stop routine (as StopConnection); it blocks until they have ended. From
-  /// a listener or callback it does not wait for the calling thread, which
-  /// frees the session once its call has returned.
+  /// stop routine (as StopConnection); it blocks until they have ended, a
+  /// listener call in progress included, however long that call blocks.
+  /// From a listener or callback it does not wait for the calling thread,
+  /// which frees the session once its call has returned.
   virtual ~CKivara();
 
   /// Checks and copies the connection parameters; sends nothing.
@@ -436,22 +442,28 @@ class KIVARA_API CKivara {
   /// thread is cancelled: its request is aborted and it sends no other.
   /// Always returns 0.
   /// \par Blocks
-  /// Until that work has ended, except for the listener or completion call
-  /// it is made from (and, when made from one, for such calls on other
-  /// library threads that are stopping the session themselves).
+  /// Until that work has ended and the calls in progress through the
+  /// device-status, operation-status, alarm and recording listeners have
+  /// returned (none begins after it until a new login), except for the
+  /// listener or completion call it is made from (and, when made from one,
+  /// for such calls on other library threads that are stopping the session
+  /// or waiting in a setter themselves).
   long StopConnection();
 
   /// \name Listeners
   /// May be set or removed at any time from any thread; a setter returns
-  /// once a call in progress through the same listener has ended (called
-  /// from inside that call, it returns at once). A null
-  /// pointer removes the listener. Each returns 0.
+  /// once the calls in progress through the listener it replaced have ended
+  /// (called from inside such a call, it does not wait for that call; on a
+  /// library thread, it does not wait for a call on another library thread
+  /// that is stopping the session or waiting in a setter itself). On an
+  /// application thread the old listener may be freed once the setter has
+  /// returned. A null pointer removes the listener. Each returns 0.
   ///@{
 
   /// Every error, as it is recorded (on the thread that met it) or met on a
-  /// background thread. The exception to the rule above: it is called
-  /// without a library lock, so a call may still be running when the setter
-  /// returns; keep an error listener alive until the CKivara is destroyed.
+  /// background thread. Its setter waits for calls on every thread, as
+  /// above; StopConnection does not release it (the application's own
+  /// errors reach it after a stop too).
   long SetOnErrorListener(IKivaraListener* listener);
   /// Camera-connection changes of a recorder's channels (OnDeviceStatus), on
   /// the status-listener thread, about once a second while logged in.

@@ -5,15 +5,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kivara/kivara.h"
-
 namespace tarn {
 
 class LastErrorRecord {
  public:
-  // Records code; when code is not 0 and listener is set, calls its OnError
-  // with (-code, text) on the current thread before returning.
-  void Set(int32_t code, IKivaraListener* listener);
+  void Set(int32_t code) { code_.store(code, std::memory_order_relaxed); }
   int32_t Code() const { return code_.load(std::memory_order_relaxed); }
 
  private:

@@ -64,7 +64,7 @@ void OperationStatusRelay::Run(SessionThread::Run& run) {
     // A pair that cannot be delivered (no listener, or the login ended
     // meanwhile) is dropped.
     try {
-      core_.listeners().operation_status.CallIf([this] { return core_.Notifying(); },
+      core_.listeners().operation_status.Report([this](IKivaraListener*) { return core_.Notifying(); },
                                                 [&](IKivaraListener* l) { l->OnOperationStatus(channel, status); });
     } catch (...) {
       // A listener that throws does not end the thread.

@@ -65,8 +65,23 @@ void SessionCore::SetSystemControlAddress(const std::string& address) {
 }
 
 long SessionCore::Fail(int32_t code) {
-  last_error_.Set(code, listeners_.Error());
+  last_error_.Set(code);
+  if (code != 0) ReportError(code, false);
   return -1;
+}
+
+void SessionCore::ReportError(int32_t code, bool background) {
+  // A listener that destroys the session's last CKivara on a thread that
+  // does not hold the session (a search worker) leaves it to be freed
+  // here, once the call has been unregistered.
+  const std::shared_ptr<void> keep = KeepAlive();
+  listeners_.error.Report(
+      [&](IKivaraListener* listener) { return listener != nullptr && (!background || Notifying()); },
+      [&](IKivaraListener* listener) {
+        char text[1000] = {};
+        FormatErrorText(code, text, sizeof(text));
+        listener->OnError(-static_cast<long>(code), text);
+      });
 }
 
 void SessionCore::SetNotifying(bool on) {
@@ -89,12 +104,6 @@ void SessionCore::LowerNotifying(uint64_t epoch) {
   notifying_.Reset();
 }
 
-void SessionCore::Notify(int32_t code) {
-  IKivaraListener* listener = listeners_.Error();
-  if (listener == nullptr || !Notifying()) return;
-  char text[1000] = {};
-  FormatErrorText(code, text, sizeof(text));
-  listener->OnError(-static_cast<long>(code), text);
-}
+void SessionCore::Notify(int32_t code) { ReportError(code, true); }
 
 }  // namespace tarn

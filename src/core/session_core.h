@@ -88,7 +88,7 @@ class SessionCore {
   void Notify(int32_t code);
   void Notify(Lead lead, Stage stage, Fn fn, uint32_t detail) { Notify(ErrorCodeOf(lead, stage, fn, detail)); }
   // Sets the last error to 0 without calling any listener.
-  void ClearLastError() { last_error_.Set(0, nullptr); }
+  void ClearLastError() { last_error_.Set(0); }
   int32_t LastError() const { return last_error_.Code(); }
 
   ListenerRegistry& listeners() { return listeners_; }
@@ -128,6 +128,10 @@ class SessionCore {
   LastErrorRecord last_error_;
   ListenerRegistry listeners_;
   std::weak_ptr<void> owner_;
+
+  // Calls the error listener with code on this thread; only while the
+  // notification flag is set when background.
+  void ReportError(int32_t code, bool background);
 };
 
 }  // namespace tarn

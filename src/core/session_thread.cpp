@@ -5,20 +5,7 @@
 namespace tarn {
 namespace {
 constexpr int kCancelRepeatMs = 100;
-thread_local ThreadMark* current_mark = nullptr;
 }  // namespace
-
-ThreadMarkScope::ThreadMarkScope(ThreadMark* mark) : previous_(current_mark) { current_mark = mark; }
-ThreadMarkScope::~ThreadMarkScope() { current_mark = previous_; }
-
-StoppingScope::StoppingScope() : mark_(current_mark) {
-  if (mark_ != nullptr) mark_->stopping.fetch_add(1, std::memory_order_acq_rel);
-}
-StoppingScope::~StoppingScope() {
-  if (mark_ != nullptr) mark_->stopping.fetch_sub(1, std::memory_order_acq_rel);
-}
-
-bool CallerIsStopping() { return current_mark != nullptr && current_mark->Stopping(); }
 
 bool SessionThread::Start(Body body, std::shared_ptr<void> keep_alive) {
   std::unique_ptr<Thread> previous;
@@ -51,7 +38,7 @@ bool SessionThread::Start(Body body, std::shared_ptr<void> keep_alive) {
   return true;
 }
 
-void SessionThread::Stop(int wait_ms) {
+void SessionThread::Stop() {
   std::shared_ptr<Run> run;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -68,7 +55,6 @@ void SessionThread::Stop(int wait_ms) {
   }
   // The cancel is repeated so that a request that was just being set up
   // when the stop came is reached too.
-  int waited = 0;
   bool left_to_end = false;
   while (!run->ended.Wait(kCancelRepeatMs)) {
     run->requests.Cancel();
@@ -76,8 +62,6 @@ void SessionThread::Stop(int wait_ms) {
       left_to_end = true;
       break;
     }
-    waited += kCancelRepeatMs;
-    if (wait_ms >= 0 && waited >= wait_ms) break;
   }
   std::unique_ptr<Thread> done;
   {

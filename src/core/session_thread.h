@@ -14,14 +14,9 @@
 // Stop() from another thread waits for the end and joins; from the thread
 // itself it returns at once and the body ends on its own.
 //
-// Stops made on library threads (from a listener or completion call) could
-// wait for one another: two completions that both stop the session, or a
-// listener that stops it while a completion destroys it. Every library
-// thread therefore carries a ThreadMark, and a stop opens a StoppingScope:
-// a stop that runs on a library thread does not wait for another library
-// thread that is itself inside a stop; it cancels it, and that thread ends
-// on its own once its call has returned (its keep-alive reference keeps the
-// session for it). A stop on an application thread waits for everything.
+// The thread carries a ThreadMark (core/thread_mark.h): a stop from
+// another library thread that is itself stopping passes over a run that is
+// inside a stop of its own, and lets it end on its own.
 #ifndef TARN_CORE_SESSION_THREAD_H_
 #define TARN_CORE_SESSION_THREAD_H_
 
@@ -31,46 +26,11 @@
 #include <mutex>
 
 #include "core/device_request.h"
+#include "core/thread_mark.h"
 #include "platform/event.h"
 #include "platform/thread.h"
 
 namespace tarn {
-
-// What the stops of other threads may know of one library thread.
-struct ThreadMark {
-  std::atomic<int> stopping{0};  // depth of the stops it is running
-  bool Stopping() const { return stopping.load(std::memory_order_acquire) > 0; }
-};
-
-// Makes mark the calling thread's own while it lives: a library thread's
-// body runs inside one.
-class ThreadMarkScope {
- public:
-  explicit ThreadMarkScope(ThreadMark* mark);
-  ~ThreadMarkScope();
-  ThreadMarkScope(const ThreadMarkScope&) = delete;
-  ThreadMarkScope& operator=(const ThreadMarkScope&) = delete;
-
- private:
-  ThreadMark* previous_;
-};
-
-// Held by every stop (StopConnection, Logout, destruction) while it runs.
-// On an application thread it does nothing.
-class StoppingScope {
- public:
-  StoppingScope();
-  ~StoppingScope();
-  StoppingScope(const StoppingScope&) = delete;
-  StoppingScope& operator=(const StoppingScope&) = delete;
-
- private:
-  ThreadMark* mark_;
-};
-
-// True when the caller is a library thread inside a stop: its waits pass
-// over other library threads that are inside a stop too.
-bool CallerIsStopping();
 
 class SessionThread {
  public:
@@ -96,11 +56,13 @@ class SessionThread {
   // cannot be started.
   bool Start(Body body, std::shared_ptr<void> keep_alive);
   // Signals the run to stop and cancels its request. On another thread than
-  // the run's own: waits until it has ended, repeating the cancel, at most
-  // wait_ms (negative: no limit), then joins in any case; but a stop on a
-  // library thread stops waiting for a run that is itself inside a stop and
-  // lets it end on its own. No effect when no run exists.
-  void Stop(int wait_ms = -1);
+  // the run's own: waits until it has ended, repeating the cancel, and
+  // joins it; but a stop on a library thread stops waiting for a run that
+  // is itself inside a stop and lets it end on its own. There is no time
+  // limit: the run may be inside an application's listener call, and
+  // nothing that call may still use is freed before it has returned. No
+  // effect when no run exists.
+  void Stop();
   // A run has started, has not been stopped from its own thread and its body
   // has not yet returned.
   bool Running() const;

@@ -178,6 +178,13 @@ void SearchService::WorkerBody(Worker* self, Fn fn) {
   t_current_worker = nullptr;
 }
 
+void SearchService::DropOwnCompletion() {
+  std::lock_guard<std::mutex> lock(workers_mu_);
+  for (auto& worker : workers_) {
+    if (worker.get() == t_current_worker) worker->orphaned.store(true);
+  }
+}
+
 void SearchService::EndSearch() {
   std::lock_guard<std::mutex> lock(mu_);
   // A cancel or stop that came too late for this search does not reach the

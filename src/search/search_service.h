@@ -60,6 +60,12 @@ class SearchService {
   // leaves that worker to finish by itself.
   void Stop(bool internal);
 
+  // The session is being destroyed on the calling thread: when that is a
+  // search worker (its error listener destroyed the last CKivara), the
+  // worker makes no completion call afterwards, whichever thread then
+  // frees the session.
+  void DropOwnCompletion();
+
   bool Running() const { return running_.load(std::memory_order_acquire); }
 
   // Test hook: the waits of searches started from now on, in every session.

@@ -46,7 +46,8 @@ DeviceSession::~DeviceSession() { Shutdown(); }
 
 void DeviceSession::Shutdown() {
   const StoppingScope stopping;
-  status_listener_.Stop(60000);
+  search_.DropOwnCompletion();
+  status_listener_.Stop();
   operation_status_.Stop();
   health_.Stop();
   StopConnection(true);
@@ -108,6 +109,11 @@ long DeviceSession::StopConnection(bool internal) {
     std::lock_guard<std::mutex> lock(commit_mu_);
     core_.SetNotifying(false);
   }
+  // Notifications are off: no listener call begins any more. Those in
+  // progress on the status and operation-status threads (and background
+  // errors) are waited for, so that the application may free a listener
+  // once this returns on its thread.
+  core_.listeners().WaitForBackgroundCalls();
   core_.SetUid("-1");
   return 0;
 }
@@ -144,7 +150,7 @@ long DeviceSession::GetLastError(long* code, char* text, long size) {
 }
 
 long DeviceSession::SetOnErrorListener(IKivaraListener* listener) {
-  core_.listeners().SetError(listener);
+  core_.listeners().error.Store(listener);
   return 0;
 }
 

@@ -25,7 +25,7 @@ bool StatusListener::Start(std::shared_ptr<void> keep_alive) {
   return thread_.Start([this](SessionThread::Run& run) { Run(run); }, std::move(keep_alive));
 }
 
-void StatusListener::Stop(int wait_ms) { thread_.Stop(wait_ms); }
+void StatusListener::Stop() { thread_.Stop(); }
 
 void StatusListener::Run(SessionThread::Run& run) {
   Trace("ListenerThread_START");
@@ -95,20 +95,19 @@ bool StatusListener::PollRecorder(SessionThread::Run& run) {
 
   const int32_t channels = core_.Identity().channel_count;
   const RecordingKeys recording(as_status);
-  listeners.rec_ctrl_status.CallIf(
-      [] { return true; },
-      [&](IKivaraListener* l) {
-        for (int32_t channel = 1; channel <= channels && channel < kChannelSlots; ++channel) {
-          const StatusValue found = recording.Find(channel);
-          // A channel whose key is missing is left as last reported.
-          if (found.detail != 0) continue;
-          const int32_t status = ReadStatusInteger(found.value);
-          if (status != core_.rec_status[channel].load() && core_.Notifying()) {
-            l->OnRecCtrlStatus(channel, status);
-            core_.rec_status[channel].store(status);
-          }
-        }
-      });
+  for (int32_t channel = 1; channel <= channels && channel < kChannelSlots; ++channel) {
+    const StatusValue found = recording.Find(channel);
+    // A channel whose key is missing is left as last reported.
+    if (found.detail != 0) continue;
+    const int32_t status = ReadStatusInteger(found.value);
+    listeners.rec_ctrl_status.Report(
+        [&](IKivaraListener* l) {
+          return l != nullptr && status != core_.rec_status[channel].load() && core_.Notifying();
+        },
+        [&](IKivaraListener* l) { l->OnRecCtrlStatus(channel, status); },
+        [&] { core_.rec_status[channel].store(status); });
+    if (run.Stopped()) return false;
+  }
   return true;
 }
 
@@ -120,21 +119,24 @@ void StatusListener::PollCamera() {
   });
 }
 
-// Compares with, reports and stores the last reported triple under the
-// alarm listener's lock, so that a setter's reset is never overtaken.
+// Compares with, reports and stores the last reported triple; a setter's
+// reset is never overtaken (see GuardedListener::Report).
 void StatusListener::ReportAlarm(const AlarmValues& alarm, const std::function<std::string()>& time_text) {
-  core_.listeners().alarm_status.WithLock([&](IKivaraListener* listener) {
-    const bool changed = alarm.indication != core_.alarm_indication.load() ||
-                         alarm.source != core_.alarm_source.load() || alarm.message != core_.alarm_message.load();
-    if (!changed || !core_.Notifying()) return;
-    if (listener != nullptr) {
-      const std::string time = time_text();
-      listener->OnAlarmStatus(alarm.source, alarm.message, time.c_str(), alarm.indication);
-    }
-    core_.alarm_indication.store(alarm.indication);
-    core_.alarm_source.store(alarm.source);
-    core_.alarm_message.store(alarm.message);
-  });
+  core_.listeners().alarm_status.Report(
+      [&](IKivaraListener*) {
+        const bool changed = alarm.indication != core_.alarm_indication.load() ||
+                             alarm.source != core_.alarm_source.load() || alarm.message != core_.alarm_message.load();
+        return changed && core_.Notifying();
+      },
+      [&](IKivaraListener* listener) {
+        const std::string time = time_text();
+        listener->OnAlarmStatus(alarm.source, alarm.message, time.c_str(), alarm.indication);
+      },
+      [&] {
+        core_.alarm_indication.store(alarm.indication);
+        core_.alarm_source.store(alarm.source);
+        core_.alarm_message.store(alarm.message);
+      });
 }
 
 void StatusListener::PollConnections(SessionThread::Run& run) {
@@ -151,11 +153,12 @@ void StatusListener::PollConnections(SessionThread::Run& run) {
   if (run.Stopped()) return;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t status = static_cast<int32_t>(records_[i].lStatus);
-    listeners.device_status.WithLock([&](IKivaraListener* listener) {
-      if (status == core_.connection_status[i].load()) return;
-      if (listener != nullptr && core_.Notifying()) listener->OnDeviceStatus(records_[i].lChannel, status);
-      core_.connection_status[i].store(status);
-    });
+    const long channel = records_[i].lChannel;
+    listeners.device_status.Report([&](IKivaraListener*) { return status != core_.connection_status[i].load(); },
+                                   [&](IKivaraListener* listener) {
+                                     if (core_.Notifying()) listener->OnDeviceStatus(channel, status);
+                                   },
+                                   [&] { core_.connection_status[i].store(status); });
   }
 }
 

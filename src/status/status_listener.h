@@ -24,10 +24,11 @@ class StatusListener {
 
   // keep_alive: held by the thread while it runs (see SessionThread).
   bool Start(std::shared_ptr<void> keep_alive = nullptr);
-  // Signals the thread and cancels a poll in flight, waits up to wait_ms for
-  // it to report its end, then joins it. From the thread itself (a listener
-  // call) it returns at once.
-  void Stop(int wait_ms = 60000);
+  // Signals the thread, cancels a poll in flight and waits until the thread
+  // has ended, a listener call in progress included, however long that
+  // call blocks. From the thread itself (a listener call) it returns at
+  // once. See SessionThread::Stop.
+  void Stop();
 
  private:
   void Run(SessionThread::Run& run);

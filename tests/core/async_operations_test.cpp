@@ -108,7 +108,7 @@ TEST(AsyncOperationsTest, ThrowingCallbackIsReportedAndTheRecordFinishes) {
   SessionCore core;
   core.SetNotifying(true);
   testing::RecordingListener listener;
-  core.listeners().SetError(&listener);
+  core.listeners().error.Store(&listener);
   AsyncOperations async(core);
   CountingCallback cb;
   ASSERT_EQ(RunAlarm(async, &cb, "",

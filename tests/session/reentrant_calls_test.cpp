@@ -27,6 +27,9 @@ enum class Source {
   kRecCompletion,      // OnRecControl on an asynchronous worker
   kAlarmCompletion,    // OnAlarmOperation on an asynchronous worker
   kCamCompletion,      // OnCamOperation on an asynchronous worker
+  kRecCtrlListener,    // OnRecCtrlStatus on the status listener thread
+  kOperationListener,  // OnOperationStatus on the operation-status thread
+  kControlJobError,    // OnError on a continuous-control job's thread
 };
 enum class Action { kLogout, kStopConnection, kRemoveListeners, kDelete };
 
@@ -44,6 +47,12 @@ const char* Name(Source s) {
       return "AlarmCompletion";
     case Source::kCamCompletion:
       return "CamCompletion";
+    case Source::kRecCtrlListener:
+      return "RecCtrlListener";
+    case Source::kOperationListener:
+      return "OperationListener";
+    case Source::kControlJobError:
+      return "ControlJobError";
   }
   return "";
 }
@@ -73,6 +82,8 @@ class Reentrant : public IKivaraListener, public IAppDeviceCB {
   long OnRecControl(long) override { return Trigger(); }
   long OnAlarmOperation() override { return Trigger(); }
   long OnCamOperation(long) override { return Trigger(); }
+  long OnRecCtrlStatus(long, long) override { return Trigger(); }
+  long OnOperationStatus(long, long) override { return Trigger(); }
 
   bool WaitDone(int ms) {
     std::unique_lock<std::mutex> lock(mu_);
@@ -93,7 +104,8 @@ class Reentrant : public IKivaraListener, public IAppDeviceCB {
         result = kivara_->StopConnection();
         break;
       case Action::kRemoveListeners:
-        result = kivara_->SetOnAlarmStatusListener(nullptr) | kivara_->SetOnErrorListener(nullptr);
+        result = kivara_->SetOnAlarmStatusListener(nullptr) | kivara_->SetOnErrorListener(nullptr) |
+                 kivara_->SetOnRecCtrlStatusListener(nullptr) | kivara_->SetOnOperationStatusListener(nullptr);
         break;
       case Action::kDelete:
         delete kivara_;
@@ -127,7 +139,10 @@ class ReentrantCallTest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ReentrantCallTest, ReturnsPromptlyAndEndsTheSession) {
   const Row row = GetParam();
-  ScriptedRecorder device(0, "BRK-1650");
+  // Continuous control runs on a recorder whose channels name their camera.
+  const bool control = row.source == Source::kControlJobError;
+  ScriptedRecorder device(control ? 1 : 0, control ? "CBT-1604" : "BRK-1650");
+  if (control) device.Change([](auto& p) { p.hdrinfo = "CAM_MODEL_01CH=CM-104\r\n"; });
   KivaraNetworkParam params = device.Params();
   if (row.source == Source::kHealthCheckError) {
     params.lHealthCheck = 1;
@@ -160,6 +175,28 @@ TEST_P(ReentrantCallTest, ReturnsPromptlyAndEndsTheSession) {
     case Source::kCamCompletion:
       ASSERT_EQ(kivara->CamOperation(KivaraCamOpeInfo{1, 5, 1}, 1, &reentrant), 0) << LastErrorOf(*kivara).text;
       break;
+    case Source::kRecCtrlListener:
+      kivara->SetOnRecCtrlStatusListener(&reentrant);
+      device.Change([](auto& p) { p.as_status = AsStatusPage({1, 0, 0, 0}); });
+      break;
+    case Source::kOperationListener: {
+      // Auto pan on channel 1: the channel's operation status becomes 2.
+      sim::ScriptedAnswer ok;
+      ok.body = "OK\r\n";
+      device.device().SetAnswer("/cgi-bin/camctl.cgi", ok);
+      kivara->SetOnOperationStatusListener(&reentrant);
+      ASSERT_EQ(kivara->CamOperation(KivaraCamOpeInfo{1, 2, 0}, 0, nullptr), 0) << LastErrorOf(*kivara).text;
+      break;
+    }
+    case Source::kControlJobError: {
+      // The device refuses the job's request.
+      sim::ScriptedAnswer refused;
+      refused.status = 403;
+      device.device().SetDefaultAnswer(refused);
+      kivara->SetOnErrorListener(&reentrant);
+      ASSERT_EQ(kivara->CamControl({1, 5, 0, 0, 0, 0}), 0) << LastErrorOf(*kivara).text;
+      break;
+    }
   }
   // The first health-check poll comes after 3 s, the status poll after 1 s.
   ASSERT_TRUE(reentrant.WaitDone(8000)) << "the call back into the library did not return";
@@ -344,7 +381,8 @@ TEST(CrossingStopsTest, TwoControlJobsWhoseErrorsBothStopTheSession) {
 std::vector<Row> AllRows() {
   std::vector<Row> rows;
   for (Source s : {Source::kAlarmListener, Source::kStatusThreadError, Source::kHealthCheckError,
-                   Source::kRecCompletion, Source::kAlarmCompletion, Source::kCamCompletion}) {
+                   Source::kRecCompletion, Source::kAlarmCompletion, Source::kCamCompletion, Source::kRecCtrlListener,
+                   Source::kOperationListener, Source::kControlJobError}) {
     for (Action a : {Action::kLogout, Action::kStopConnection, Action::kRemoveListeners, Action::kDelete}) {
       rows.push_back({s, a});
     }
