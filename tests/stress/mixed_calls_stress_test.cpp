@@ -76,6 +76,11 @@ class ReentrantListener : public IKivaraListener {
       case 3:
         kivara->GetAlarmStatus(&status);
         break;
+      case 4:
+        // Listeners of other threads replaced from inside a listener call.
+        kivara->SetOnOperationStatusListener(this);
+        kivara->SetOnRecCtrlStatusListener(this);
+        break;
       default:
         break;
     }
@@ -234,7 +239,7 @@ TEST_P(MixedCallsStressTest, EveryCallReturnsAndEveryAcceptedOperationCompletesO
     ASSERT_EQ(s.kivara->SetParameter(p), 0);
     s.kivara->SetOnErrorListener(s.listener.get());
     s.listener->Attach(s.kivara.get());
-    s.completions->StopFromInsideOneIn(s.kivara.get(), 7);
+    s.completions->StopFromInsideOneIn(s.kivara.get(), 7, s.listener.get());
     sessions.push_back(std::move(s));
   }
 

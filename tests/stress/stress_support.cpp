@@ -46,8 +46,9 @@ long CountingCompletions::OnRecControl(long) {
   return 0;
 }
 
-void CountingCompletions::StopFromInsideOneIn(CKivara* kivara, int n) {
+void CountingCompletions::StopFromInsideOneIn(CKivara* kivara, int n, IKivaraListener* listener) {
   kivara_.store(kivara);
+  listener_.store(listener);
   one_in_.store(n);
 }
 
@@ -55,7 +56,14 @@ void CountingCompletions::MaybeStop() {
   const int n = one_in_.load();
   CKivara* kivara = kivara_.load();
   if (n <= 0 || kivara == nullptr) return;
-  if (calls_.fetch_add(1) % static_cast<uint32_t>(n) == 0) kivara->StopConnection();
+  const uint32_t call = calls_.fetch_add(1) % static_cast<uint32_t>(n);
+  IKivaraListener* listener = listener_.load();
+  if (call == 0) {
+    kivara->StopConnection();
+  } else if (call == 1 && listener != nullptr) {
+    kivara->SetOnAlarmStatusListener(listener);
+    kivara->SetOnOperationStatusListener(listener);
+  }
 }
 
 }  // namespace tarn::testing

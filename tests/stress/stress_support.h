@@ -57,8 +57,10 @@ class CountingCompletions : public IAppDeviceCB {
   long OnRecControl(long) override;
 
   // From now on, about one completion in every n stops the session from
-  // inside the call (0: never).
-  void StopFromInsideOneIn(CKivara* kivara, int n);
+  // inside the call (0: never), and as many others set listener (when not
+  // null) as the session's alarm and operation-status listener again, so
+  // that a completion's setter meets the listener's own calls.
+  void StopFromInsideOneIn(CKivara* kivara, int n, IKivaraListener* listener = nullptr);
   int64_t Count() const { return alarms_.load() + recs_.load(); }
 
  private:
@@ -66,6 +68,7 @@ class CountingCompletions : public IAppDeviceCB {
   std::atomic<int64_t> alarms_{0};
   std::atomic<int64_t> recs_{0};
   std::atomic<CKivara*> kivara_{nullptr};
+  std::atomic<IKivaraListener*> listener_{nullptr};
   std::atomic<int> one_in_{0};
   std::atomic<uint32_t> calls_{0};
 };
