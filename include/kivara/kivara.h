@@ -410,13 +410,15 @@ class KIVARA_API CKivara {
   long Login();
   /// Logs out: ends the session on a recorder, stops the health check,
   /// cancels and waits for every asynchronous operation and background
-  /// request, turns the notifications off; the UID becomes "-1". The end of
-  /// a movement that CamControl accepted before (a call with every value
-  /// zero) is sent first, so that the camera is not left moving.
+  /// request, turns the notifications off; the UID becomes "-1". So that no
+  /// camera is left moving, it first lets the end of a movement that
+  /// CamControl accepted before (a call with every value zero) and a timed
+  /// centering sequence running on another thread, with its stop requests,
+  /// reach the device.
   /// \par Blocks
-  /// Until the background work has ended; for the movement's end, at most
-  /// HttpTimeOut seconds; and for the logout request: one attempt, at most
-  /// HttpTimeOut seconds (no retries). StopConnection cuts both short.
+  /// Until the background work has ended; for those movements' ends, at
+  /// most HttpTimeOut seconds; and for the logout request: one attempt, at
+  /// most HttpTimeOut seconds (no retries). StopConnection cuts both short.
   /// \par Errors
   /// 601 when not logged in; the exchange's errors (the session has ended
   /// on this side all the same).
@@ -529,7 +531,10 @@ class KIVARA_API CKivara {
   long GetCamOperationStatus(long channel, long* status);
   /// Centres the camera on a rectangle of the picture.
   /// \par Blocks
-  /// For its requests.
+  /// For its requests; on Brisk and Flint recorders also for the timed
+  /// movements between them (up to 750 ms), which StopConnection and the
+  /// destruction end at once (the movement then is not stopped) and a
+  /// Logout lets finish.
   /// \par Errors
   /// 601; 604; 311-315 for the member out of range; 606, 609; the exchange's
   /// errors.

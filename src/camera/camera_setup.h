@@ -5,6 +5,7 @@
 #ifndef TARN_CAMERA_CAMERA_SETUP_H_
 #define TARN_CAMERA_CAMERA_SETUP_H_
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -42,6 +43,10 @@ class CameraSetup {
 
   // The stop routine's step: requests and waits in progress end at once.
   void Stop() { running_.StopAll(); }
+  // Before a logout: waits, up to timeout_ms, for the timed centering
+  // sequences in progress on other threads to end, their stop requests
+  // included, so that a camera is not left moving.
+  void FinishTimedMoves(int timeout_ms);
 
  private:
   // 903 (leading 1, stage 1) when no channel can be created.
@@ -55,6 +60,11 @@ class CameraSetup {
   SessionCore& core_;
   StatusReporter report_status_;
   ExchangeRegistry running_;
+
+  // The timed sequences in progress (RunTimedMoves).
+  std::mutex timed_mu_;
+  std::condition_variable timed_cv_;
+  int timed_running_ = 0;
 
   // The last accepted requests, from which the requests are built.
   std::mutex requests_mu_;

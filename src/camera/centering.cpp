@@ -1,5 +1,8 @@
 // CamCentering and CamCentering2: turning a camera so that a clicked point
 // of the picture comes to its centre.
+#include <algorithm>
+#include <chrono>
+
 #include "camera/camera_setup.h"
 #include "camera/centering_math.h"
 #include "core/device_request.h"
@@ -75,6 +78,10 @@ const char* FlintDirection(Direction d) {
   return "";
 }
 
+// Timed sequences this thread runs: its own error listener may log out, and
+// the logout does not wait for the sequence it is called from.
+thread_local int t_timed_sequences = 0;
+
 // The far edge of the reference frame is sent as the last point inside it.
 int32_t InsideFrame(int32_t position, int32_t frame) { return position == frame ? frame - 1 : position; }
 
@@ -142,7 +149,27 @@ long CameraSetup::CamCentering(const KivaraCamCenterInfo& info) {
   return code == 0 ? 0 : core_.Fail(code);
 }
 
+void CameraSetup::FinishTimedMoves(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(timed_mu_);
+  timed_cv_.wait_for(lock, std::chrono::milliseconds(std::max(timeout_ms, 0)),
+                     [this] { return timed_running_ <= t_timed_sequences; });
+}
+
 long CameraSetup::RunTimedMoves(CameraExchange& exchange, int32_t device_type, long ch, int32_t h, int32_t v) {
+  struct Running {
+    CameraSetup& setup;
+    explicit Running(CameraSetup& s) : setup(s) {
+      std::lock_guard<std::mutex> lock(setup.timed_mu_);
+      ++setup.timed_running_;
+      ++t_timed_sequences;
+    }
+    ~Running() {
+      std::lock_guard<std::mutex> lock(setup.timed_mu_);
+      --setup.timed_running_;
+      --t_timed_sequences;
+      setup.timed_cv_.notify_all();
+    }
+  } running(*this);
   const bool brisk = device_type == kBrisk;
   const int step_ms = brisk ? kBriskStepMs : kFlintStepMs;
   const std::string uid = core_.Uid();

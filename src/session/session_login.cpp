@@ -7,6 +7,7 @@
 #include "identity/login_answer.h"
 #include "identity/model_table.h"
 #include "identity/status_text.h"
+#include "platform/clock.h"
 #include "session/device_session.h"
 
 namespace tarn {
@@ -162,9 +163,12 @@ long DeviceSession::Logout() {
   core_.SetNotifying(false);
   if (core_.State() != kLoggedIn) return core_.Fail(Lead::k2, Stage::k1, fn, 601);
   const ConnectionParams params = core_.Params();
-  // The end of a movement that CamControl accepted goes out first, while the
-  // session is still valid on the device; one time-out at most.
-  continuous_control_.FinishReleases(params.http_timeout * 1000);
+  // The end of a movement that CamControl accepted, and the rest of a timed
+  // centering sequence with its stop requests, go out first, while the
+  // session is still valid on the device; one time-out at most for both.
+  const int64_t release_deadline = MonotonicMs() + params.http_timeout * 1000;
+  continuous_control_.FinishReleases(static_cast<int>(release_deadline - MonotonicMs()));
+  camera_setup_.FinishTimedMoves(static_cast<int>(release_deadline - MonotonicMs()));
   if (!IsRecorder(params.device_type)) return StopConnection(true);
 
   if (std::unique_ptr<HttpChannel> channel = NewChannel()) {

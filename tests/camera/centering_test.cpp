@@ -4,6 +4,7 @@
 // measured from the arrival times of their requests.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -290,6 +291,62 @@ TEST(CamCenteringTest, StopConnectionEndsATimedSequenceAtOnce) {
     EXPECT_EQ(s.kivara.CamCentering({1, 0, 0, 640, 480}), -1);
     EXPECT_EQ(s.Code(), -32138601);
   }
+}
+
+// A Logout while a timed sequence runs on another thread lets the sequence
+// finish, its stop requests included, before the session ends: the camera
+// is not left moving. (StopConnection ends it at once, above.)
+TEST(CamCenteringTest, LogoutLetsATimedSequenceEndWithItsStop) {
+  const std::string brisk = "/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=SCREENPT&CTRL=";
+  const std::string flint = "/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=PT&CTRL=";
+  const std::string logout = "/cgi-bin/logout.cgi?UID=UID0001&TEMP=N";
+  struct Case {
+    long type;
+    const char* model;
+    Requests sent;
+  } cases[] = {
+      {0,
+       "BRK-1650",
+       {brisk + "LU&SPEED=16&TEMP=N", brisk + "END&TEMP=N", brisk + "LEFT&SPEED=16&TEMP=N", brisk + "END&TEMP=N",
+        logout}},
+      {4,
+       "FLT-1610",
+       {flint + "START&X=24&Y=24&TEMP=N", flint + "END&TEMP=N", flint + "START&X=24&Y=16&TEMP=N", flint + "END&TEMP=N",
+        logout}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    SetupSession s(c.type, c.model);
+    ASSERT_TRUE(s.ok);
+    long rc = 1;
+    std::thread caller([&] { rc = s.kivara.CamCentering({1, 0, 0, 640, 480}); });
+    ASSERT_TRUE(s.device.device().WaitForRequests(1, 2000));
+    EXPECT_EQ(s.kivara.Logout(), 0);
+    caller.join();
+    EXPECT_EQ(rc, 0) << LastErrorOf(s.kivara).text;
+    EXPECT_EQ(s.Requests(), c.sent);
+  }
+
+  // A logout from the error listener of the sequence's own failure does not
+  // wait for that sequence.
+  SetupSession s(0, "BRK-1650");
+  ASSERT_TRUE(s.ok);
+  s.device.device().SetAnswerSequence("/cgi-bin/camctl.cgi", {Body("OK\r\n"), Body("denied", 403)});
+  struct LogoutOnError : IKivaraListener {
+    CKivara* kivara = nullptr;
+    std::atomic<long> logout{1};
+    long OnError(long, const char*) override {
+      if (logout == 1) logout = kivara->Logout();
+      return 0;
+    }
+  } listener;
+  listener.kivara = &s.kivara;
+  s.kivara.SetOnErrorListener(&listener);
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(s.kivara.CamCentering({1, 0, 0, 640, 480}), -1);
+  EXPECT_LT(Ms(start, Clock::now()), 2000);
+  EXPECT_EQ(listener.logout, 0);
+  s.kivara.SetOnErrorListener(nullptr);
 }
 
 }  // namespace
