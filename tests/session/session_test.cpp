@@ -276,7 +276,8 @@ TEST(SessionTest, CopiesShareOneSession) {
   // The session lives on while any copy does.
   original.reset();
   EXPECT_EQ(LastErrorOf(copy).code, -32101208);
-  assigned = assigned;  // self-assignment keeps the session
+  const CKivara& same = assigned;
+  assigned = same;  // self-assignment keeps the session
   EXPECT_EQ(LastErrorOf(assigned).code, -32101208);
   CKivara other;
   assigned = other;  // now refers to a fresh session
