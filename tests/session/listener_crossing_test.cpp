@@ -23,7 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The listener kinds, each with the event that makes the library call it.
-enum class Kind { kAlarm, kRecCtrl, kOperationStatus, kError };
+enum class Kind { kAlarm, kRecCtrl, kOperationStatus, kError, kDeviceStatus };
 
 const char* Name(Kind k) {
   switch (k) {
@@ -35,6 +35,8 @@ const char* Name(Kind k) {
       return "OperationStatus";
     case Kind::kError:
       return "Error";
+    case Kind::kDeviceStatus:
+      return "DeviceStatus";
   }
   return "";
 }
@@ -49,6 +51,8 @@ long SetListener(CKivara& kivara, Kind kind, IKivaraListener* listener) {
       return kivara.SetOnOperationStatusListener(listener);
     case Kind::kError:
       return kivara.SetOnErrorListener(listener);
+    case Kind::kDeviceStatus:
+      return kivara.SetOnDeviceStatusListener(listener);
   }
   return -2;
 }
@@ -85,7 +89,19 @@ void Provoke(ScriptedRecorder& device, CKivara& kivara, Kind kind, IKivaraListen
       device.Change([](auto& p) { p.as_status_status = 500; });
       break;
     }
+    case Kind::kDeviceStatus:
+      // On a camera (see DeviceFor): its first poll reports channel 1
+      // connected.
+      ASSERT_EQ(kivara.SetOnDeviceStatusListener(listener), 0);
+      break;
   }
+}
+
+// The device each kind is provoked on: a camera reports its connection
+// without further pages.
+std::unique_ptr<ScriptedRecorder> DeviceFor(Kind kind, long recorder_type, const char* recorder_model) {
+  if (kind == Kind::kDeviceStatus) return std::make_unique<ScriptedRecorder>(2, "CM-104");
+  return std::make_unique<ScriptedRecorder>(recorder_type, recorder_model);
 }
 
 // Two callers that must both be inside their calls before either goes on.
@@ -139,6 +155,7 @@ struct StoppingListener : IKivaraListener {
   long OnAlarmStatus(long, long, const char*, long) override { return Fire(); }
   long OnRecCtrlStatus(long, long) override { return Fire(); }
   long OnOperationStatus(long, long) override { return Fire(); }
+  long OnDeviceStatus(long, long) override { return Fire(); }
 };
 
 // A completion (or a control job's error listener) that, once the stopping
@@ -157,11 +174,12 @@ struct ReplacingCall : IAppDeviceCB, IKivaraListener {
     return 0;
   }
   long OnRecControl(long) override { return Fire(); }
+  long OnCamOperation(long) override { return Fire(); }
   long OnError(long, const char*) override { return Fire(); }
 };
 
 // Where the setter is called from.
-enum class SetterThread { kRecCompletion, kControlJobError };
+enum class SetterThread { kRecCompletion, kControlJobError, kCamCompletion };
 
 struct Row {
   Kind kind;
@@ -174,7 +192,7 @@ TEST_P(ListenerStopCrossesSetterTest, BothReturnAndTheSessionEnds) {
   const Row row = GetParam();
   // Heap objects, left behind if the two calls wait for each other: the
   // test then fails instead of hanging the suite.
-  auto device = std::make_unique<ScriptedRecorder>(1, "CBT-1604");
+  auto device = DeviceFor(row.kind, 1, "CBT-1604");
   device->Change([](ScriptedRecorder::Pages& p) { p.hdrinfo = "CAM_MODEL_01CH=CM-104\r\nCAM_MODEL_02CH=CM-104\r\n"; });
   auto kivara = std::make_unique<CKivara>();
   auto meeting = std::make_unique<Meeting>();
@@ -195,6 +213,9 @@ TEST_P(ListenerStopCrossesSetterTest, BothReturnAndTheSessionEnds) {
   switch (row.setter) {
     case SetterThread::kRecCompletion:
       ASSERT_EQ(kivara->RecControl(KivaraRecCtlInfo{1, 1}, 1, replacer.get()), 0) << LastErrorOf(*kivara).text;
+      break;
+    case SetterThread::kCamCompletion:
+      ASSERT_EQ(kivara->CamOperation(KivaraCamOpeInfo{1, 5, 1}, 1, replacer.get()), 0) << LastErrorOf(*kivara).text;
       break;
     case SetterThread::kControlJobError: {
       // A control job whose request the device refuses reports on the
@@ -230,14 +251,16 @@ std::vector<Row> CrossingRows() {
   return {
       {Kind::kAlarm, SetterThread::kRecCompletion},           {Kind::kRecCtrl, SetterThread::kRecCompletion},
       {Kind::kOperationStatus, SetterThread::kRecCompletion}, {Kind::kError, SetterThread::kRecCompletion},
-      {Kind::kAlarm, SetterThread::kControlJobError},         {Kind::kOperationStatus, SetterThread::kControlJobError}};
+      {Kind::kAlarm, SetterThread::kControlJobError},         {Kind::kOperationStatus, SetterThread::kControlJobError},
+      {Kind::kDeviceStatus, SetterThread::kCamCompletion}};
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryListener, ListenerStopCrossesSetterTest, ::testing::ValuesIn(CrossingRows()),
                          [](const ::testing::TestParamInfo<Row>& info) {
                            return std::string(Name(info.param.kind)) + "_" +
-                                  (info.param.setter == SetterThread::kRecCompletion ? "RecCompletion"
-                                                                                     : "ControlJobError");
+                                  (info.param.setter == SetterThread::kRecCompletion     ? "RecCompletion"
+                                   : info.param.setter == SetterThread::kControlJobError ? "ControlJobError"
+                                                                                         : "CamCompletion");
                          });
 
 // The alarm listener replaces the operation-status listener while the
@@ -308,6 +331,7 @@ struct BlockingListener : IKivaraListener {
   long OnAlarmStatus(long, long, const char*, long) override { return Block(); }
   long OnRecCtrlStatus(long, long) override { return Block(); }
   long OnOperationStatus(long, long) override { return Block(); }
+  long OnDeviceStatus(long, long) override { return Block(); }
 };
 
 enum class AppAction { kSetter, kStopConnection, kDestroy };
@@ -333,12 +357,12 @@ class ApplicationThreadWaitTest : public ::testing::TestWithParam<GuaranteeRow> 
 
 TEST_P(ApplicationThreadWaitTest, ReturnsOnlyOnceTheCallInProgressHasEnded) {
   const GuaranteeRow row = GetParam();
-  ScriptedRecorder device(0, "BRK-1650");
+  const std::unique_ptr<ScriptedRecorder> device = DeviceFor(row.kind, 0, "BRK-1650");
   BlockingListener listener;
   auto kivara = std::make_unique<CKivara>();
-  ASSERT_EQ(kivara->SetParameter(device.Params()), 0);
+  ASSERT_EQ(kivara->SetParameter(device->Params()), 0);
   ASSERT_EQ(kivara->Login(), 0) << LastErrorOf(*kivara).text;
-  Provoke(device, *kivara, row.kind, &listener);
+  Provoke(*device, *kivara, row.kind, &listener);
   ASSERT_TRUE(listener.WaitEntered(8000));
   switch (row.action) {
     case AppAction::kSetter:
@@ -359,7 +383,7 @@ TEST_P(ApplicationThreadWaitTest, ReturnsOnlyOnceTheCallInProgressHasEnded) {
 
 std::vector<GuaranteeRow> GuaranteeRows() {
   std::vector<GuaranteeRow> rows;
-  for (Kind kind : {Kind::kAlarm, Kind::kRecCtrl, Kind::kOperationStatus, Kind::kError}) {
+  for (Kind kind : {Kind::kAlarm, Kind::kRecCtrl, Kind::kOperationStatus, Kind::kError, Kind::kDeviceStatus}) {
     for (AppAction action : {AppAction::kSetter, AppAction::kStopConnection, AppAction::kDestroy}) {
       // The error listener goes on receiving the application's own errors
       // after a stop: only its setter (or the destruction) releases it.
