@@ -171,8 +171,8 @@ long CameraOperations::CamOperation(const KivaraCamOpeInfo& info, int async, IAp
   auto completion = [this](const AsyncRecord& r) {
     if (IAppDeviceCB* cb = core_.listeners().Callback(CallbackKind::kCamOperation)) cb->OnCamOperation(r.values[0]);
   };
-  if (!async_.Launch(AsyncKind::kCamOperation, kFn, std::move(record), work, completion)) {
-    return core_.Fail(Lead::k1, Stage::k1, kFn, 902);
+  if (int32_t code = async_.Launch(AsyncKind::kCamOperation, kFn, std::move(record), work, completion); code != 0) {
+    return core_.Fail(code);
   }
   return 0;
 }

@@ -26,17 +26,22 @@ void AsyncOperations::PurgeFinished(AsyncKind kind) {
   for (auto& record : done) record->worker.Join();
 }
 
-bool AsyncOperations::Launch(AsyncKind kind, Fn fn, std::unique_ptr<AsyncRecord> record, Work work,
-                             Completion completion) {
+int32_t AsyncOperations::Launch(AsyncKind kind, Fn fn, std::unique_ptr<AsyncRecord> record, Work work,
+                                Completion completion) {
+  const int32_t refused = ErrorCodeOf(Lead::k1, Stage::k1, fn, 902);
   int outstanding = outstanding_.load();
   do {
-    if (outstanding >= kMaxOutstanding) return false;
+    if (outstanding >= kMaxOutstanding) return refused;
   } while (!outstanding_.compare_exchange_weak(outstanding, outstanding + 1));
   AsyncRecord* raw = record.get();
   List& list = ListOf(kind);
   // The lock is held until the thread has started: a purge must not see the
   // record (and free it) before Start has finished writing to it.
   std::lock_guard<std::mutex> lock(list.mu);
+  if (core_.State() != kLoggedIn) {
+    outstanding_.fetch_sub(1);
+    return ErrorCodeOf(Lead::k2, Stage::k1, fn, 601);
+  }
   list.records.push_back(std::move(record));
   bool started = raw->worker.Start(
       [this, fn, raw, work = std::move(work), completion = std::move(completion), keep = core_.KeepAlive()] {
@@ -61,8 +66,9 @@ bool AsyncOperations::Launch(AsyncKind kind, Fn fn, std::unique_ptr<AsyncRecord>
   if (!started) {
     list.records.pop_back();
     outstanding_.fetch_sub(1);
+    return refused;
   }
-  return started;
+  return 0;
 }
 
 void AsyncOperations::MarkFinished(AsyncRecord& record) {
@@ -86,6 +92,7 @@ int32_t AsyncOperations::RunOnChannel(AsyncKind kind, AsyncRecord* record, const
   List& list = ListOf(kind);
   if (record != nullptr) {
     std::lock_guard<std::mutex> lock(list.mu);
+    if (record->cancelled) return ErrorCodeOf(Lead::k2, Stage::k2, fn, 704);
     record->channel = channel.get();
   }
   int32_t code = 0;
@@ -116,8 +123,8 @@ long AsyncOperations::Run(AsyncKind kind, Fn fn, CallbackKind callback_kind, std
   Completion completion = [this, callback_kind, complete = std::move(complete)](const AsyncRecord& r) {
     if (IAppDeviceCB* cb = core_.listeners().Callback(callback_kind)) complete(cb, r);
   };
-  if (!Launch(kind, fn, std::move(record), std::move(work), std::move(completion))) {
-    return core_.Fail(Lead::k1, Stage::k1, fn, 902);
+  if (int32_t code = Launch(kind, fn, std::move(record), std::move(work), std::move(completion)); code != 0) {
+    return core_.Fail(code);
   }
   return 0;
 }
@@ -126,6 +133,7 @@ void AsyncOperations::CancelAll() {
   for (List& list : lists_) {
     std::lock_guard<std::mutex> lock(list.mu);
     for (auto& record : list.records) {
+      record->cancelled = true;
       if (record->channel != nullptr) record->channel->Cancel(1);
     }
   }

@@ -36,6 +36,7 @@ struct AsyncRecord {
   // Owned by the lists.
   std::atomic<bool> finished{false};
   HttpChannel* channel = nullptr;  // guarded by the kind's list lock
+  bool cancelled = false;          // guarded by the kind's list lock
   Thread worker;
   ThreadMark mark;  // the worker's, for the stops of other threads
 };
@@ -62,13 +63,18 @@ class AsyncOperations {
 
   // Lists record and starts its worker: work, then (whatever its result)
   // completion, exactly once. A failure, or an exception escaping either, is
-  // notified with fn. False when kMaxOutstanding workers are running or the
-  // worker cannot be started; the record is then freed.
-  bool Launch(AsyncKind kind, Fn fn, std::unique_ptr<AsyncRecord> record, Work work, Completion completion);
+  // notified with fn. Returns 0, or the error number when nothing was
+  // started (the record is then freed): 601 when the session is no longer
+  // logged in, 902 when kMaxOutstanding workers are running or the worker
+  // cannot be started. The state is checked under the list lock, so a stop,
+  // which changes the state before it cancels the lists, either finds the
+  // record listed or makes the call fail.
+  int32_t Launch(AsyncKind kind, Fn fn, std::unique_ptr<AsyncRecord> record, Work work, Completion completion);
 
   // Runs path over a new channel with the session's parameters. With a
   // listed record, the channel is published in it while it runs so that
-  // CancelAll can reach it. Returns 0 or the error number (903 when no
+  // CancelAll can reach it; a record cancelled before that sends nothing
+  // and fails as an aborted send (704). Returns 0 or the error number (903 when no
   // channel can be created; else the channel's detail with leading 2, stage 2).
   int32_t RunRequest(AsyncKind kind, AsyncRecord* record, const std::string& path, Fn fn);
   // The same with the parameters given and any requests over the one
@@ -88,7 +94,9 @@ class AsyncOperations {
   long Run(AsyncKind kind, Fn fn, CallbackKind callback_kind, std::unique_ptr<AsyncRecord> record, int async,
            IAppDeviceCB* callback, Complete complete);
 
-  // Cancels, with abort, the request of every listed record.
+  // Cancels, with abort, the request of every listed record, and marks each
+  // cancelled so that a worker that has not yet begun its request sends
+  // nothing.
   void CancelAll();
   // Returns once every list is empty: every worker, including its completion
   // call, has finished. Called from a worker (its completion call), it does

@@ -1,14 +1,17 @@
-// The asynchronous worker records: a stop that comes right after a start,
-// records purged while others are being launched, a worker that cannot be
-// started, and a completion callback that throws.
+// The asynchronous worker records: a stop that comes right after a start or
+// before a worker's request, a start after the session has left the
+// logged-in state, records purged while others are being launched, a worker
+// that cannot be started, and a completion callback that throws.
 #include "core/async_operations.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
+#include "core/error_code.h"
 #include "platform/clock.h"
 #include "sim/scripted_device.h"
 #include "support/kivara_test_util.h"
@@ -50,6 +53,7 @@ class AsyncStopTest : public ::testing::Test {
     p.retry_count = 2;
     p.retry_time = 1;  // about 5 s if the stop were lost
     core_.SetParams(p);
+    core_.SetState(kLoggedIn);
   }
   sim::ScriptedDevice device_;
   SessionCore core_;
@@ -68,8 +72,47 @@ TEST_F(AsyncStopTest, StopRightAfterTheStartIsNotLost) {
   }
 }
 
+// A stop that cancels the lists while a worker has not yet published its
+// channel: the worker must not send its request afterwards.
+TEST_F(AsyncStopTest, WorkerCancelledBeforeItsRequestSendsNothing) {
+  std::promise<void> go;
+  std::shared_future<void> released = go.get_future().share();
+  std::atomic<int32_t> result{0};
+  std::atomic<int> completions{0};
+  auto work = [&](AsyncRecord& r) {
+    released.wait();
+    result = async_.RunRequest(AsyncKind::kAlarmOperation, &r, "/cgi-bin/alarm.cgi?late=1", Fn::kAlarmOperation);
+    return result.load();
+  };
+  const int32_t launched =
+      async_.Launch(AsyncKind::kAlarmOperation, Fn::kAlarmOperation, std::make_unique<AsyncRecord>(), work,
+                    [&](const AsyncRecord&) { ++completions; });
+  async_.CancelAll();
+  go.set_value();
+  async_.WaitUntilEmpty();
+  ASSERT_EQ(launched, 0);
+  EXPECT_EQ(result.load(), ErrorCodeOf(Lead::k2, Stage::k2, Fn::kAlarmOperation, 704));
+  EXPECT_EQ(completions.load(), 1);
+  EXPECT_TRUE(device_.Requests().empty()) << device_.Requests().size() << " request(s) sent after the stop";
+}
+
+// An operation whose caller saw the session logged in but that reaches the
+// lists after a stop has changed the state starts nothing.
+TEST_F(AsyncStopTest, StartAfterTheStateChangeStartsNothing) {
+  core_.SetState(kParametersSet);
+  CountingCallback cb;
+  EXPECT_EQ(RunAlarm(async_, &cb, "/cgi-bin/alarm.cgi?late=1"), -1);
+  EXPECT_EQ(core_.LastError(), ErrorCodeOf(Lead::k2, Stage::k1, Fn::kAlarmOperation, 601));
+  EXPECT_EQ(async_.ListedForTesting(AsyncKind::kAlarmOperation), 0u);
+  EXPECT_EQ(async_.OutstandingForTesting(), 0);
+  async_.WaitUntilEmpty();
+  EXPECT_EQ(cb.calls.load(), 0);
+  EXPECT_TRUE(device_.Requests().empty());
+}
+
 TEST(AsyncOperationsTest, RecordsPurgedWhileOthersAreLaunched) {
   SessionCore core;
+  core.SetState(kLoggedIn);
   AsyncOperations async(core);
   CountingCallback cb;
   std::atomic<bool> stop{false};
@@ -93,6 +136,7 @@ TEST(AsyncOperationsTest, RecordsPurgedWhileOthersAreLaunched) {
 
 TEST(AsyncOperationsTest, WorkerThatCannotStartRecords902AndListsNothing) {
   SessionCore core;
+  core.SetState(kLoggedIn);
   AsyncOperations async(core);
   CountingCallback cb;
   Thread::FailNextStartsForTesting(1);
@@ -106,6 +150,7 @@ TEST(AsyncOperationsTest, WorkerThatCannotStartRecords902AndListsNothing) {
 
 TEST(AsyncOperationsTest, ThrowingCallbackIsReportedAndTheRecordFinishes) {
   SessionCore core;
+  core.SetState(kLoggedIn);
   core.SetNotifying(true);
   testing::RecordingListener listener;
   core.listeners().error.Store(&listener);
