@@ -17,6 +17,7 @@
 #include "faults/fault_rig.h"
 #include "kivara/kivara.h"
 #include "support/kivara_test_util.h"
+#include "support/search_requests.h"
 
 namespace tarn::testing {
 namespace {
@@ -140,11 +141,7 @@ std::string CamInfoSeen(Session& s, long* rc) {
 }
 
 long SearchCall(Session& s, std::string* seen) {
-  KivaraSearchCtlInfo info{};
-  info.pszCamera = "1";
-  info.pszStartTime = "2009/03/15 08:05:59";
-  info.pszEndTime = "2009/03/16 00:00:00";
-  info.lManual = 1;
+  const KivaraSearchCtlInfo info = BasicSearch();
   CKivaraSearchResult results;
   long rc = s.kivara.SearchOperation(info, 0, nullptr, &results);
   *seen = std::to_string(results.GetListCount());
@@ -152,20 +149,12 @@ long SearchCall(Session& s, std::string* seen) {
 }
 
 long SearchAsyncCall(Session& s, std::string*) {
-  KivaraSearchCtlInfo info{};
-  info.pszCamera = "1";
-  info.pszStartTime = "2009/03/15 08:05:59";
-  info.pszEndTime = "2009/03/16 00:00:00";
-  info.lManual = 1;
+  const KivaraSearchCtlInfo info = BasicSearch();
   return s.kivara.SearchOperation(info, 1, &s.callback, &s.search_results);
 }
 
 long SearchExCall(Session& s, std::string* seen) {
-  KivaraSearchCtlInfo info{};
-  info.pszCamera = "1";
-  info.pszStartTime = "2009/03/15 08:05:59";
-  info.pszEndTime = "2009/03/16 00:00:00";
-  info.lManual = 1;
+  const KivaraSearchCtlInfo info = BasicSearch();
   CKivaraSearchResultEx results;
   long rc = s.kivara.SearchOperationEx(info, 0, nullptr, &results);
   KivaraSearchResultEx first{};
@@ -175,15 +164,7 @@ long SearchExCall(Session& s, std::string* seen) {
 }
 
 long VmdSearchCall(Session& s, std::string* seen) {
-  KivaraVMDSearchCtlInfo info{};
-  info.pszCamera = "1";
-  info.pszStartTime = "2009/03/15 08:05:59";
-  info.pszEndTime = "2009/03/16 00:00:00";
-  info.lSensitive1 = 2;
-  info.lEndH1 = 320;
-  info.lEndV1 = 240;
-  info.lHSize = 640;
-  info.lVSize = 480;
+  const KivaraVMDSearchCtlInfo info = BasicVmdSearch();
   CKivaraSearchResultEx results;
   long rc = s.kivara.VMDSearchOperationEx(info, 0, nullptr, &results);
   *seen = std::to_string(results.GetListCount());

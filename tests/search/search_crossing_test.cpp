@@ -14,43 +14,12 @@
 #include <vector>
 
 #include "search_fixture.h"
+#include "support/meeting.h"
 
 namespace tarn::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class Meeting {
- public:
-  bool Arrive(int ms = 8000) {
-    std::unique_lock<std::mutex> lock(mu_);
-    ++arrived_;
-    cv_.notify_all();
-    const bool both = cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return arrived_ >= 2; });
-    if (both) ++met_;
-    return both;
-  }
-  void Returned() {
-    std::lock_guard<std::mutex> lock(mu_);
-    ++returned_;
-    cv_.notify_all();
-  }
-  bool WaitReturned(int n, int ms) {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return returned_ >= n; });
-  }
-  int met() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return met_;
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int arrived_ = 0;
-  int met_ = 0;
-  int returned_ = 0;
-};
 
 enum class Ending { kStopConnection, kLogout, kDelete };
 enum class Other { kAppStop, kAppDestroy, kListenerStop, kListenerDestroy };

@@ -15,6 +15,7 @@
 #include "search/search_service.h"
 #include "support/kivara_test_util.h"
 #include "support/scripted_recorder.h"
+#include "support/search_requests.h"
 #include "support/search_timing.h"
 
 namespace tarn::testing {
@@ -100,12 +101,6 @@ struct SearchSession {
   CKivara kivara;
   bool ok = false;
 };
-
-// A search record over the span 2009/03/15 08:05:59 to 2009/03/16 00:00:00
-// on channel 1 with MANUAL selected.
-KivaraSearchCtlInfo BasicSearch();
-// A motion search on channel 1 of a 640 x 480 grid, area 1 on.
-KivaraVMDSearchCtlInfo BasicVmdSearch();
 
 }  // namespace tarn::testing
 

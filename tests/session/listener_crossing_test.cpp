@@ -15,6 +15,7 @@
 
 #include "kivara/kivara.h"
 #include "support/kivara_test_util.h"
+#include "support/meeting.h"
 #include "support/scripted_recorder.h"
 
 namespace tarn::testing {
@@ -103,39 +104,6 @@ std::unique_ptr<ScriptedRecorder> DeviceFor(Kind kind, long recorder_type, const
   if (kind == Kind::kDeviceStatus) return std::make_unique<ScriptedRecorder>(2, "CM-104");
   return std::make_unique<ScriptedRecorder>(recorder_type, recorder_model);
 }
-
-// Two callers that must both be inside their calls before either goes on.
-class Meeting {
- public:
-  bool Arrive(int ms = 8000) {
-    std::unique_lock<std::mutex> lock(mu_);
-    ++arrived_;
-    cv_.notify_all();
-    const bool both = cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return arrived_ >= 2; });
-    if (both) ++met_;
-    return both;
-  }
-  int met() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return met_;
-  }
-  void Returned() {
-    std::lock_guard<std::mutex> lock(mu_);
-    ++returned_;
-    cv_.notify_all();
-  }
-  bool WaitReturned(int n, int ms) {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return returned_ >= n; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int arrived_ = 0;
-  int met_ = 0;
-  int returned_ = 0;
-};
 
 // On its first call (of any kind, on a library thread): meets the other
 // side, gives it time to block in the setter, then stops the session.

@@ -12,6 +12,7 @@
 
 #include "kivara/kivara.h"
 #include "support/kivara_test_util.h"
+#include "support/meeting.h"
 #include "support/scripted_recorder.h"
 
 namespace tarn::testing {
@@ -235,37 +236,11 @@ TEST_P(ReentrantCallTest, ReturnsPromptlyAndEndsTheSession) {
 
 // Two threads of the library meet, each inside a call that stops or destroys
 // the session: neither waits for the other, both return, and the session ends.
-class Meeting {
- public:
-  // Waits until two callers have arrived, or at most 5 s.
-  void Arrive() {
-    std::unique_lock<std::mutex> lock(mu_);
-    ++arrived_;
-    cv_.notify_all();
-    cv_.wait_for(lock, std::chrono::seconds(5), [&] { return arrived_ >= 2; });
-  }
-  void Returned() {
-    std::lock_guard<std::mutex> lock(mu_);
-    ++returned_;
-    cv_.notify_all();
-  }
-  bool WaitReturned(int n, int ms) {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return returned_ >= n; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int arrived_ = 0;
-  int returned_ = 0;
-};
-
 struct StoppingCompletion : IAppDeviceCB {
   StoppingCompletion(CKivara* kivara, Meeting* meeting) : kivara(kivara), meeting(meeting) {}
   long OnRecControl(long) override {
     if (fired.exchange(true)) return 0;
-    meeting->Arrive();
+    meeting->Arrive(5000);
     kivara->StopConnection();
     meeting->Returned();
     return 0;
@@ -313,7 +288,7 @@ TEST(CrossingStopsTest, ListenerStopsWhileACompletionDestroysTheSession) {
     std::atomic<bool> fired{false};
     long OnAlarmStatus(long, long, const char*, long) override {
       if (fired.exchange(true)) return 0;
-      meeting->Arrive();
+      meeting->Arrive(5000);
       kivara->StopConnection();
       meeting->Returned();
       return 0;
@@ -325,7 +300,7 @@ TEST(CrossingStopsTest, ListenerStopsWhileACompletionDestroysTheSession) {
     CKivara* kivara;
     Meeting* meeting;
     long OnRecControl(long) override {
-      meeting->Arrive();
+      meeting->Arrive(5000);
       delete kivara;
       meeting->Returned();
       return 0;
@@ -361,7 +336,7 @@ TEST(CrossingStopsTest, TwoControlJobsWhoseErrorsBothStopTheSession) {
     std::atomic<int> calls{0};
     long OnError(long, const char*) override {
       if (calls.fetch_add(1) >= 2) return 0;
-      meeting->Arrive();
+      meeting->Arrive(5000);
       kivara->StopConnection();
       meeting->Returned();
       return 0;
