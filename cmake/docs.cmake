@@ -6,6 +6,12 @@ find_package(Doxygen QUIET)
 set(TARNLIB_DOCS_DIR ${PROJECT_BINARY_DIR}/docs/api)
 if(DOXYGEN_FOUND)
   option(TARNLIB_BUILD_DOCS "Generate the API reference with every build" ${PROJECT_IS_TOP_LEVEL})
+  # Every public header, and the pages beside them: the main page, threads,
+  # error numbers.
+  file(GLOB TARNLIB_PUBLIC_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/kivara/*.h)
+  file(GLOB TARNLIB_DOC_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/reference/*.md)
+  list(JOIN TARNLIB_PUBLIC_HEADERS " " TARNLIB_DOXYGEN_HEADERS)
+  list(JOIN TARNLIB_DOC_PAGES " " TARNLIB_DOXYGEN_PAGES)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/Doxyfile.in ${PROJECT_BINARY_DIR}/Doxyfile @ONLY)
   set(all)
   if(TARNLIB_BUILD_DOCS)
@@ -14,8 +20,8 @@ if(DOXYGEN_FOUND)
   add_custom_command(OUTPUT ${TARNLIB_DOCS_DIR}/html/index.html
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TARNLIB_DOCS_DIR}
     COMMAND ${DOXYGEN_EXECUTABLE} ${PROJECT_BINARY_DIR}/Doxyfile
-    DEPENDS ${PROJECT_SOURCE_DIR}/include/kivara/kivara.h ${PROJECT_SOURCE_DIR}/cmake/Doxyfile.in
-      ${TARNLIB_GENERATED_INCLUDE}/kivara/version.h
+    DEPENDS ${TARNLIB_PUBLIC_HEADERS} ${PROJECT_SOURCE_DIR}/cmake/Doxyfile.in
+      ${TARNLIB_GENERATED_INCLUDE}/kivara/version.h ${TARNLIB_DOC_PAGES}
     COMMENT "API reference in ${TARNLIB_DOCS_DIR}/html"
     VERBATIM)
   add_custom_target(docs ${all} DEPENDS ${TARNLIB_DOCS_DIR}/html/index.html)

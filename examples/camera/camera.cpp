@@ -4,6 +4,7 @@
 //
 //   KIVARA_PASSWORD=... kivara-camera-position HOST PORT PAN TILT ZOOM FOCUS [USER]
 #include <kivara/kivara.h>
+#include <kivara/kivara_values.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +30,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   KivaraNetworkParam param{};
-  param.DeviceType = 2;  // a camera
-  param.AccessType = 1;  // direct, no proxy
+  param.DeviceType = kivara::device_type::kCamera;
+  param.AccessType = kivara::access_type::kDirect;
   param.HttpURL = argv[1];
   param.HttpPort = std::atol(argv[2]);
   param.HttpTimeOut = 10;
@@ -56,23 +57,27 @@ int main(int argc, char** argv) {
   }
 
   // Presets are camera operations; without the async flag they run here.
-  constexpr long kStorePreset = 4, kGoToPreset = 5, kPreset = 1;
-  if (Check(camera, camera.CamOperation(KivaraCamOpeInfo{1, kStorePreset, kPreset}, 0, nullptr), "CamOperation")) {
+  namespace op = kivara::cam_operation;
+  constexpr long kPreset = 1;
+  constexpr int kHere = kivara::call_mode::kSynchronous;
+  if (Check(camera, camera.CamOperation(KivaraCamOpeInfo{1, op::kPresetSet, kPreset}, kHere, nullptr),
+            "CamOperation")) {
     std::printf("preset %ld stored\n", kPreset);
   } else {
     ok = false;
   }
-  if (Check(camera, camera.CamOperation(KivaraCamOpeInfo{1, kGoToPreset, kPreset}, 0, nullptr), "CamOperation")) {
+  if (Check(camera, camera.CamOperation(KivaraCamOpeInfo{1, op::kPresetRecall, kPreset}, kHere, nullptr),
+            "CamOperation")) {
     std::printf("went to preset %ld\n", kPreset);
   } else {
     ok = false;
   }
 
-  for (const long state : {1L, 0L}) {
+  for (const long state : {kivara::aux_control::kOn, kivara::aux_control::kOff}) {
     long status = -1;
     if (Check(camera, camera.CamAuxControl(KivaraCamAuxInfo{1, 0, state}), "CamAuxControl") &&
         Check(camera, camera.GetCamAuxStatus(1, 0, &status), "GetCamAuxStatus")) {
-      std::printf("auxiliary output 0: %s\n", status == 1 ? "on" : "off");
+      std::printf("auxiliary output 0: %s\n", status == kivara::aux_status::kOpen ? "on" : "off");
     } else {
       ok = false;
     }

@@ -3,8 +3,10 @@
 //
 //   KIVARA_PASSWORD=... kivara-device-info HOST PORT TYPE [USER]
 //
-// TYPE is the device family: 0 Brisk, 1 Cobalt, 2 camera, 3 encoder, 4 Flint.
+// TYPE is the device family: 0 Brisk, 1 Cobalt, 2 camera, 3 encoder, 4 Flint
+// (kivara::device_type).
 #include <kivara/kivara.h>
+#include <kivara/kivara_values.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
   }
   KivaraNetworkParam param{};
   param.DeviceType = std::atol(argv[3]);
-  param.AccessType = 1;  // direct, no proxy
+  param.AccessType = kivara::access_type::kDirect;
   param.HttpURL = argv[1];
   param.HttpPort = std::atol(argv[2]);
   param.HttpTimeOut = 10;
@@ -67,11 +69,13 @@ int main(int argc, char** argv) {
   }
 
   // Recorders have up to 64 channels; cameras and encoders one.
-  const bool recorder = param.DeviceType == 0 || param.DeviceType == 1 || param.DeviceType == 4;
+  namespace family = kivara::device_type;
+  const bool recorder =
+      param.DeviceType == family::kBrisk || param.DeviceType == family::kCobalt || param.DeviceType == family::kFlint;
   if (status == 0 && recorder) {
     // A mask selects channels from 1; one that reaches beyond the device's
     // channels is refused, so try the usual counts from the largest.
-    KivaraConnectedCamInfo cameras[64] = {};
+    KivaraConnectedCamInfo cameras[kivara::kMaxChannels] = {};
     bool read = false;
     for (const int count : {64, 32, 16, 9, 4}) {
       if (device.GetConnectedCamInfo(std::string(count, '1').c_str(), cameras) == 0) {
@@ -82,9 +86,10 @@ int main(int argc, char** argv) {
     if (read) {
       for (const KivaraConnectedCamInfo& camera : cameras) {
         if (camera.lChannel < 1) break;
-        if (camera.lStatus == 0) continue;  // no camera on this channel
+        if (camera.lStatus == kivara::camera_status::kNoCamera) continue;
         std::printf("camera %2ld:   %s, %s, %s\n", camera.lChannel, Field(camera.CamModel).c_str(),
-                    Field(camera.CamTitle).c_str(), camera.lStatus == 1 ? "connected" : "not connected");
+                    Field(camera.CamTitle).c_str(),
+                    camera.lStatus == kivara::camera_status::kConnected ? "connected" : "not connected");
       }
     } else {
       PrintLastError(device, "GetConnectedCamInfo");

@@ -6,6 +6,7 @@
 //
 // FROM and TO are "YYYY/MM/DD hh:mm:ss" (default: 2006 to 2034).
 #include <kivara/kivara.h>
+#include <kivara/kivara_values.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   KivaraNetworkParam param{};
-  param.DeviceType = 1;  // a Cobalt recorder
-  param.AccessType = 1;  // direct, no proxy
+  param.DeviceType = kivara::device_type::kCobalt;
+  param.AccessType = kivara::access_type::kDirect;
   param.HttpURL = argv[1];
   param.HttpPort = std::atol(argv[2]);
   param.HttpTimeOut = 10;
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   // page has been read.
   CKivaraSearchResultEx results;
   int status = 0;
-  if (device.SearchOperationEx(search, 0, nullptr, &results) == 0) {
+  if (device.SearchOperationEx(search, kivara::call_mode::kSynchronous, nullptr, &results) == 0) {
     const long count = results.GetListCount();
     std::printf("%ld results\n", count);
     KivaraSearchResultEx result;

@@ -3,8 +3,9 @@
 //
 //   KIVARA_PASSWORD=... kivara-watch-events HOST PORT TYPE SECONDS [USER]
 //
-// TYPE is the recorder family: 0 Brisk, 1 Cobalt, 4 Flint.
+// TYPE is the recorder family: 0 Brisk, 1 Cobalt, 4 Flint (kivara::device_type).
 #include <kivara/kivara.h>
+#include <kivara/kivara_values.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,7 +24,8 @@ class EventPrinter : public IKivaraListener {
     return 0;
   }
   long OnRecCtrlStatus(long channel, long status) override {
-    Print("recording channel %ld: %s\n", channel, status == 1 ? "recording" : "not recording");
+    Print("recording channel %ld: %s\n", channel,
+          status == kivara::recording::kRecording ? "recording" : "not recording");
     return 0;
   }
   long OnDeviceStatus(long channel, long status) override {
@@ -56,14 +58,14 @@ int main(int argc, char** argv) {
   }
   KivaraNetworkParam param{};
   param.DeviceType = std::atol(argv[3]);
-  param.AccessType = 1;  // direct, no proxy
+  param.AccessType = kivara::access_type::kDirect;
   param.HttpURL = argv[1];
   param.HttpPort = std::atol(argv[2]);
   param.HttpTimeOut = 10;
   param.ProxyName = "";
   param.UserName = argc == 6 ? argv[5] : "admin";
   param.Password = password;
-  param.lHealthCheck = 1;  // also tell when the session ends
+  param.lHealthCheck = kivara::health_check::kOn;  // also tell when the session ends
 
   // The printer outlives the device: the error listener may still be called
   // until the CKivara is destroyed.

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "core/error_code.h"
+#include "core/error_text.h"
 #include "info/log_answer.h"
 #include "kivara/kivara.h"
 #include "kivara/kivara_values.h"
+#include "support/kivara_test_util.h"
+#include "support/sim_session.h"
 
 namespace {
 
@@ -91,6 +94,162 @@ TEST(NamedValues, ErrorHelpersSplitRecordedNumbers) {
     EXPECT_EQ(kivara::error_category(code), c.detail / 100) << c.call;
     EXPECT_EQ(kivara::error_detail(-code), kivara::error_detail(code)) << c.call;
   }
+}
+
+// Every named detail is one the library has a message for: a number that
+// slipped in the header would give "Error message is not defined.".
+TEST(NamedValues, EveryNamedDetailHasAMessage) {
+  namespace err = kivara::error;
+  const long details[] = {err::kBadDeviceType,
+                          err::kBadAccessType,
+                          err::kBadHttpUrl,
+                          err::kBadHttpPort,
+                          err::kBadTimeOut,
+                          err::kBadProxyName,
+                          err::kBadProxyPort,
+                          err::kBadRetryCount,
+                          err::kBadRetryTime,
+                          err::kBadUserName,
+                          err::kBadPassword,
+                          err::kBadHealthCheck,
+                          err::kFirstArgumentError,
+                          err::kLastArgumentError,
+                          err::kNotLoggedIn,
+                          err::kBadAnswer,
+                          err::kWrongCredentials,
+                          err::kNotSupported,
+                          err::kSessionEnded,
+                          err::kNoPanTiltZoom,
+                          err::kNoFocus,
+                          err::kFocusYields,
+                          err::kNoChannelInfo,
+                          err::kNoAutoMode,
+                          err::kAlreadyRunning,
+                          err::kNoTrigger,
+                          err::kNoSearchKind,
+                          err::kWrongFamily,
+                          err::kNoPresetDelete,
+                          err::kSdBackupIgnored,
+                          err::kBadTimeOrder,
+                          err::kSearchTooLate,
+                          err::kPortForwardingOff,
+                          err::kNoPortForwardingPage,
+                          err::kPresetDuringAutoPan,
+                          err::kHomePositionFixed,
+                          err::kLoginUserExcess,
+                          err::kLoginNetwork,
+                          err::kLoginHost,
+                          err::kLoginConfiguring,
+                          err::kLoginMeasuring,
+                          err::kLoginConfigUser,
+                          err::kLoginRebooting,
+                          err::kLoginSleeping,
+                          err::kLoginPlayOnly,
+                          err::kLoginNoDisk,
+                          err::kLoginAddressSetup,
+                          err::kLoginChangingSettings,
+                          err::kLoginPowerFailure,
+                          err::kLoginSystemError,
+                          err::kLoginRefused,
+                          err::kEmptyAnswer,
+                          err::kNoBackFocus,
+                          err::kNoLumora,
+                          err::kNoSearch,
+                          err::kNoCurrentInfo,
+                          err::kNoSuchKey,
+                          err::kNoPresets,
+                          err::kOneChannelOnly,
+                          err::kNoPresetSequence,
+                          err::kNoAutoSort,
+                          err::kNoPatrol,
+                          err::kNoSuchPatrol,
+                          err::kCameraTimeTooLate,
+                          err::kCameraTimeTooEarly,
+                          err::kBadTimeFormat,
+                          err::kClientFailed,
+                          err::kConnectionFailed,
+                          err::kRequestFailed,
+                          err::kSendFailed,
+                          err::kAuthentication,
+                          err::kNoSuchPage,
+                          err::kAccessDenied,
+                          err::kDeviceError,
+                          err::kUnexpectedAnswer,
+                          err::kTimedOut,
+                          err::kReadFailed,
+                          err::kOutOfMemory,
+                          err::kThreadFailed,
+                          err::kObjectFailed,
+                          err::kException,
+                          kivara::argument_error(1),
+                          kivara::argument_error(2, 3),
+                          kivara::argument_error(4, 9)};
+  for (const long detail : details) {
+    char text[1000] = {};
+    ASSERT_TRUE(tarn::FormatErrorText(static_cast<int32_t>(30000000 + detail), text, sizeof text)) << detail;
+    EXPECT_EQ(std::string(text).rfind("[Kivara] ", 0), 0u) << detail << ": " << text;
+  }
+  EXPECT_EQ(kivara::argument_error(1, 2), 312);
+  EXPECT_EQ(kivara::argument_error(3), 330);
+}
+
+// The named limits are the library's: a value at the limit passes, one
+// beyond it fails with that member's argument error.
+TEST(NamedValues, LimitsAreTheOnesTheLibraryChecks) {
+  tarn::testing::SimSession camera(tarn::sim::Family::kCamera, "CM-104");
+  ASSERT_TRUE(camera.ok);
+  namespace pos = kivara::cam_position;
+  struct Case {
+    KivaraCamPosInfo info;
+    long detail;  // 0: accepted
+  } positions[] = {
+      {{1, pos::kMinPan, pos::kMinTilt, pos::kMinZoom, pos::kMinFocus}, 0},
+      {{1, pos::kMaxPan, pos::kMaxTilt, pos::kMaxZoom, pos::kMaxFocus}, 0},
+      {{1, pos::kMinPan - 1, 0, pos::kMinZoom, pos::kMinFocus}, kivara::argument_error(1, 2)},
+      {{1, pos::kMaxPan + 1, 0, pos::kMinZoom, pos::kMinFocus}, kivara::argument_error(1, 2)},
+      {{1, 0, pos::kMinTilt - 1, pos::kMinZoom, pos::kMinFocus}, kivara::argument_error(1, 3)},
+      {{1, 0, pos::kMaxTilt + 1, pos::kMinZoom, pos::kMinFocus}, kivara::argument_error(1, 3)},
+      {{1, 0, 0, pos::kMinZoom - 1, pos::kMinFocus}, kivara::argument_error(1, 4)},
+      {{1, 0, 0, pos::kMaxZoom + 1, pos::kMinFocus}, kivara::argument_error(1, 4)},
+      {{1, 0, 0, pos::kMinZoom, pos::kMinFocus - 1}, kivara::argument_error(1, 5)},
+      {{1, 0, 0, pos::kMinZoom, pos::kMaxFocus + 1}, kivara::argument_error(1, 5)},
+  };
+  for (const Case& c : positions) {
+    SCOPED_TRACE(c.detail);
+    const long result = camera.kivara.SetCamPosition(c.info);
+    EXPECT_EQ(result, c.detail == 0 ? 0 : -1);
+    if (c.detail != 0) {
+      EXPECT_EQ(kivara::error_detail(tarn::testing::LastErrorOf(camera.kivara).code), c.detail);
+    }
+  }
+
+  namespace side = kivara::centering;
+  EXPECT_EQ(camera.kivara.CamCentering({1, 0, 0, side::kMaxPictureSide, side::kMinPictureSide}), 0);
+  EXPECT_EQ(camera.kivara.CamCentering({1, 0, 0, side::kMaxPictureSide + 1, 480}), -1);
+  EXPECT_EQ(kivara::error_detail(tarn::testing::LastErrorOf(camera.kivara).code), kivara::argument_error(1, 4));
+
+  namespace when = kivara::date_time;
+  const struct {
+    const char* time;
+    long detail;
+  } times[] = {{when::kCameraTimeBefore, kivara::error::kCameraTimeTooLate},
+               {when::kCameraTimeAfter, kivara::error::kCameraTimeTooEarly},
+               {"2006/01/01 00:00:00", 0}};
+  for (const auto& t : times) {
+    SCOPED_TRACE(t.time);
+    ASSERT_EQ(std::string(t.time).size(), static_cast<std::size_t>(when::kLength));
+    EXPECT_EQ(camera.kivara.SetCameraTime(t.time, kivara::summer_time::kOff), t.detail == 0 ? 0 : -1);
+    if (t.detail != 0) {
+      EXPECT_EQ(kivara::error_detail(tarn::testing::LastErrorOf(camera.kivara).code), t.detail);
+    }
+  }
+
+  char uid[kivara::uid::kMaxLength + 1] = {};
+  ASSERT_EQ(camera.kivara.GetUID(uid, sizeof uid), 0);
+  EXPECT_STREQ(uid, kivara::uid::kCameraOrEncoder);
+  camera.kivara.StopConnection();
+  ASSERT_EQ(camera.kivara.GetUID(uid, sizeof uid), 0);
+  EXPECT_STREQ(uid, kivara::uid::kNone);
 }
 
 }  // namespace
