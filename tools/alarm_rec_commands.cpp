@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "kivara/kivara_values.h"
 #include "tools/channel_option.h"
 #include "tools/commands.h"
 #include "tools/device_connection.h"
@@ -14,10 +15,6 @@
 
 namespace tarn::tool {
 namespace {
-
-constexpr long kAlarmReset = 1;
-constexpr long kAlarmTriggerOn = 2;
-constexpr long kAlarmTriggerOff = 3;
 
 int RunAlarmOperation(CKivara& device, long channel, long operation, const char* action, const char* done) {
   if (device.AlarmOperation(KivaraAlarmOpeInfo{channel, operation}, 0, nullptr) != 0) {
@@ -31,10 +28,11 @@ int RunAlarmOperation(CKivara& device, long channel, long operation, const char*
 int RunAlarmStatus(CKivara& device) {
   long status = 0;
   if (device.GetAlarmStatus(&status) != 0) return ReportFailure(device, "GetAlarmStatus", std::cerr);
-  const char* meaning = status == 0   ? "no alarm"
-                        : status == 1 ? "alarm"
-                        : status == 2 ? "not reported by this device"
-                                      : "unknown value";
+  using namespace kivara::alarm_indication;
+  const char* meaning = status == kNone          ? "no alarm"
+                        : status == kAlarm       ? "alarm"
+                        : status == kNotReported ? "not reported by this device"
+                                                 : "unknown value";
   PrintResult({{"indication", status}, {"meaning", meaning}},
               "alarm indication: " + std::to_string(status) + " (" + meaning + ")\n");
   return kExitOk;
@@ -49,19 +47,21 @@ bool RecordsPerChannel(CKivara& device) {
 }
 
 int RunRecControl(CKivara& device, long channel, long control) {
-  const bool whole_device = channel == 0 || !RecordsPerChannel(device);
+  const bool whole_device = channel == kivara::recording::kWholeDevice || !RecordsPerChannel(device);
   if (device.RecControl(KivaraRecCtlInfo{channel, control}, 0, nullptr) != 0) {
     return ReportFailure(device, "RecControl", std::cerr);
   }
-  std::string text = std::string("recording ") + (control == 1 ? "started" : "stopped") + " ";
+  std::string text = std::string("recording ") + (control == kivara::recording::kStart ? "started" : "stopped") + " ";
   if (!whole_device) {
     text += "(channel " + std::to_string(channel) + ")\n";
-  } else if (channel == 0) {
+  } else if (channel == kivara::recording::kWholeDevice) {
     text += "(whole device)\n";
   } else {
     text += "(whole device: this model records only as a whole)\n";
   }
-  PrintResult({{"recording", control == 1}, {"channel", channel}, {"whole_device", whole_device}}, text);
+  PrintResult(
+      {{"recording", control == kivara::recording::kStart}, {"channel", channel}, {"whole_device", whole_device}},
+      text);
   return kExitOk;
 }
 
@@ -70,17 +70,20 @@ int RunRecStatus(CKivara& device, long channel) {
   if (device.GetRecControlStatus(channel, &status) != 0) {
     return ReportFailure(device, "GetRecControlStatus", std::cerr);
   }
-  const char* meaning = status == 0 ? "not recording" : status == 1 ? "recording" : "unknown value";
+  const char* meaning = status == kivara::recording::kNotRecording ? "not recording"
+                        : status == kivara::recording::kRecording  ? "recording"
+                                                                   : "unknown value";
   PrintResult({{"channel", channel}, {"status", status}, {"meaning", meaning}},
               "recording status of " +
-                  (channel == 0 ? std::string("the device") : "channel " + std::to_string(channel)) + ": " +
-                  std::to_string(status) + " (" + meaning + ")\n");
+                  (channel == kivara::recording::kWholeDevice ? std::string("the device")
+                                                              : "channel " + std::to_string(channel)) +
+                  ": " + std::to_string(status) + " (" + meaning + ")\n");
   return kExitOk;
 }
 
 struct ChannelArgs {
   ConnectionOptions connection;
-  long channel = 0;
+  long channel = kivara::recording::kWholeDevice;
   long reset_channel = 1;  // every device has a channel 1
 };
 
@@ -99,7 +102,7 @@ void AddAlarmCommand(CLI::App& app, int* status) {
   reset->fallthrough();
   reset->callback([args, status] {
     *status = WithDevice(args->connection, [&](CKivara& device) {
-      return RunAlarmOperation(device, args->reset_channel, kAlarmReset, "reset", "alarm reset");
+      return RunAlarmOperation(device, args->reset_channel, kivara::alarm_operation::kReset, "reset", "alarm reset");
     });
   });
 
@@ -108,7 +111,8 @@ void AddAlarmCommand(CLI::App& app, int* status) {
   trigger->fallthrough();
   trigger->callback([args, status] {
     *status = WithDevice(args->connection, [&](CKivara& device) {
-      return RunAlarmOperation(device, args->channel, kAlarmTriggerOn, "trigger", "alarm triggered");
+      return RunAlarmOperation(device, args->channel, kivara::alarm_operation::kTriggerOn, "trigger",
+                               "alarm triggered");
     });
   });
 
@@ -117,7 +121,7 @@ void AddAlarmCommand(CLI::App& app, int* status) {
   off->fallthrough();
   off->callback([args, status] {
     *status = WithDevice(args->connection, [&](CKivara& device) {
-      return RunAlarmOperation(device, args->channel, kAlarmTriggerOff, "off", "alarm trigger off");
+      return RunAlarmOperation(device, args->channel, kivara::alarm_operation::kTriggerOff, "off", "alarm trigger off");
     });
   });
 
@@ -137,14 +141,18 @@ void AddRecCommand(CLI::App& app, int* status) {
   AddChannelArgument(*on, &args->channel, ChannelRule::kZeroForWholeDevice, channel_help);
   on->fallthrough();
   on->callback([args, status] {
-    *status = WithDevice(args->connection, [&](CKivara& device) { return RunRecControl(device, args->channel, 1); });
+    *status = WithDevice(args->connection, [&](CKivara& device) {
+      return RunRecControl(device, args->channel, kivara::recording::kStart);
+    });
   });
 
   CLI::App* off = rec->add_subcommand("off", "Stop recording");
   AddChannelArgument(*off, &args->channel, ChannelRule::kZeroForWholeDevice, channel_help);
   off->fallthrough();
   off->callback([args, status] {
-    *status = WithDevice(args->connection, [&](CKivara& device) { return RunRecControl(device, args->channel, 0); });
+    *status = WithDevice(args->connection, [&](CKivara& device) {
+      return RunRecControl(device, args->channel, kivara::recording::kStop);
+    });
   });
 
   CLI::App* state = rec->add_subcommand("status", "Show the recording status");

@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "kivara/kivara_values.h"
 #include "tools/commands.h"
 #include "tools/device_connection.h"
 #include "tools/failure.h"
+#include "tools/option_values.h"
 #include "tools/options.h"
 #include "tools/tool_output.h"
 
@@ -49,11 +51,11 @@ int RunSetPosition(CKivara& device, KivaraCamPosInfo pos) {
 
 const char* AuxStatusMeaning(long status) {
   switch (status) {
-    case 0:
+    case kivara::aux_status::kClosed:
       return "close";
-    case 1:
+    case kivara::aux_status::kOpen:
       return "open";
-    case 2:
+    case kivara::aux_status::kOff:
       return "off";
     default:
       return "unknown";
@@ -71,7 +73,7 @@ int RunAux(CKivara& device, long channel, long aux_no, const std::string& action
                     AuxStatusMeaning(status) + ")\n");
     return kExitOk;
   }
-  const long state = action == "on" ? 1 : 0;
+  const long state = action == "on" ? kivara::aux_control::kOn : kivara::aux_control::kOff;
   if (device.CamAuxControl(KivaraCamAuxInfo{channel, aux_no, state}) != 0) {
     return ReportFailure(device, "CamAuxControl", std::cerr);
   }
@@ -151,9 +153,7 @@ void AddAuxCommand(CLI::App& app, int* status) {
   AddConnectionOptions(*aux, args->connection);
   aux->add_option("--channel", args->channel, "Channel")->capture_default_str();
   aux->add_option("output", args->aux_no, "Output number, 0 to 2 (status: 0)")->required();
-  aux->add_option("action", args->aux_action, "on, off or status")
-      ->required()
-      ->check(CLI::IsMember({"on", "off", "status"}));
+  WithValues(aux->add_option("action", args->aux_action, "on, off or status")->required(), {"on", "off", "status"});
   aux->callback([args, status] {
     *status = WithDevice(args->connection, [&](CKivara& device) {
       return RunAux(device, args->channel, args->aux_no, args->aux_action);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "kivara/kivara_values.h"
+
 namespace CLI {
 class App;
 class Option;
@@ -13,7 +15,7 @@ class Option;
 namespace tarn::tool {
 
 // The most channels a device of the family has.
-constexpr long kMaxChannel = 64;
+constexpr long kMaxChannel = kivara::kMaxChannels;
 
 enum class ChannelRule {
   kOneUp,               // 1 to kMaxChannel

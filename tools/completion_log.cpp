@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "tools/notification_printer.h"
+#include "tools/timestamp.h"
 
 namespace tarn::tool {
 

@@ -2,18 +2,26 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 
+#include "kivara/kivara_values.h"
 #include "tools/device_text.h"
 #include "tools/tool_output.h"
 
 namespace tarn::tool {
 namespace {
 
+// By log kind.
 constexpr const char* kLogNames[] = {"access", "network", "error", "event"};
+static_assert(kivara::log_kind::kAccess == 0 && kivara::log_kind::kNetwork == 1 && kivara::log_kind::kError == 2 &&
+              kivara::log_kind::kEvent == 3);
+constexpr long kLogKinds = static_cast<long>(std::size(kLogNames));
 constexpr std::string_view kPairSeparator = " = ";
 
-bool HasTimeDifference(long device_type) { return device_type == 1 || device_type == 4; }
+bool HasTimeDifference(long device_type) {
+  return device_type == kivara::device_type::kCobalt || device_type == kivara::device_type::kFlint;
+}
 
 // "+09:00", "-01:30" from minutes.
 std::string TimeDifferenceText(long minutes) {
@@ -67,13 +75,13 @@ Json InfoJson(const InfoEntries& entries) {
 }
 
 std::optional<long> ParseLogKind(std::string_view text) {
-  for (long kind = 0; kind < 4; ++kind) {
+  for (long kind = 0; kind < kLogKinds; ++kind) {
     if (text == kLogNames[kind] || text == std::to_string(kind)) return kind;
   }
   return std::nullopt;
 }
 
-const char* LogKindName(long kind) { return kind >= 0 && kind < 4 ? kLogNames[kind] : "unknown"; }
+const char* LogKindName(long kind) { return kind >= 0 && kind < kLogKinds ? kLogNames[kind] : "unknown"; }
 
 std::vector<KivaraLogInfo> FilledRecords(const std::vector<KivaraLogInfo>& records) {
   static const KivaraLogInfo zero{};
@@ -85,7 +93,7 @@ std::vector<KivaraLogInfo> FilledRecords(const std::vector<KivaraLogInfo>& recor
 }
 
 void PrintLog(long kind, long device_type, const std::vector<KivaraLogInfo>& records, std::ostream& out) {
-  const bool network = kind == 1;
+  const bool network = kind == kivara::log_kind::kNetwork;
   const bool time_diff = HasTimeDifference(device_type);
   out << LogKindName(kind) << " log: " << records.size() << (records.size() == 1 ? " entry" : " entries") << "\n";
   if (records.empty()) return;
@@ -110,8 +118,8 @@ Json LogJson(long kind, long device_type, const std::vector<KivaraLogInfo>& reco
     entry["number"] = r.lValue1;
     entry["time"] = JsonText(FieldText(r.szValue2));
     entry["value"] = r.lValue3;
-    if (kind == 1) entry["protocol"] = JsonText(FieldText(r.szProtocol));
-    entry[kind == 1 ? "message" : "text"] = JsonText(FieldText(r.szValue4));
+    if (kind == kivara::log_kind::kNetwork) entry["protocol"] = JsonText(FieldText(r.szProtocol));
+    entry[kind == kivara::log_kind::kNetwork ? "message" : "text"] = JsonText(FieldText(r.szValue4));
     if (HasTimeDifference(device_type)) entry["time_diff_minutes"] = r.lTimeDiff;
     entries.push_back(std::move(entry));
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "kivara/kivara_values.h"
 #include "sim/sim_device.h"
 #include "tools/commands.h"
 #include "tools/completion_log.h"
@@ -20,6 +21,7 @@
 #include "tools/failure.h"
 #include "tools/notification_printer.h"
 #include "tools/options.h"
+#include "tools/tool_output.h"
 
 namespace tarn::tool {
 namespace {
@@ -36,7 +38,7 @@ constexpr const char* kCameraModel = "CM-104";
 KivaraNetworkParam ParamsFor(const sim::ConnectionParams& conn) {
   KivaraNetworkParam p{};
   p.DeviceType = conn.device_type;
-  p.AccessType = 1;
+  p.AccessType = kivara::access_type::kDirect;
   p.HttpURL = conn.http_url.c_str();
   p.HttpPort = conn.http_port;
   p.HttpTimeOut = 5;
@@ -63,6 +65,8 @@ class Demo {
   explicit Demo(LineWriter& out)
       : script_(out), completions_(out), recorder_events_(out, "recorder: "), camera_events_(out, "camera:   ") {}
 
+  const DemoScript& script() const { return script_; }
+
   int Run() {
     script_.out().Write("kivara demo: the tarnlib library on a simulated recorder and camera.\n");
     if (StartDevices()) {
@@ -84,7 +88,7 @@ class Demo {
       return kExitOk;
     }
     script_.Say(std::to_string(script_.failures()) + " step(s) did not behave as expected");
-    return kExitDeviceError;
+    return kExitFailed;
   }
 
  private:
@@ -156,7 +160,7 @@ class Demo {
     CKivara other;
     const KivaraNetworkParam rp = ParamsFor(recorder_conn_);
     other.SetParameter(rp);
-    script_.ExpectError(other, "other.Login()", other.Login(), 603);
+    script_.ExpectError(other, "other.Login()", other.Login(), kivara::error::kWrongCredentials);
     recorder_sim_->model().SetForcedLoginError("");
     return recorder_ok && camera_ok;
   }
@@ -165,14 +169,16 @@ class Demo {
     script_.Section("Device information (GetDeviceInfo, GetUID, GetConnectedCamInfo)");
     DeviceSummary recorder;
     if (Summary(recorder_, "recorder", &recorder)) {
-      script_.Check(recorder.model_name == kRecorderModel && recorder.model_class == 7 && recorder.cameras.size() == 64,
+      script_.Check(recorder.model_name == kRecorderModel && recorder.model_class == 7 &&
+                        recorder.cameras.size() == static_cast<std::size_t>(kivara::kMaxChannels),
                     "recorder identified as model class 7 with 64 channels");
-      script_.Check(!recorder.cameras.empty() && recorder.cameras[0].status == 1, "a camera is connected on channel 1");
+      script_.Check(!recorder.cameras.empty() && recorder.cameras[0].status == kivara::camera_status::kConnected,
+                    "a camera is connected on channel 1");
     }
     DeviceSummary camera;
     if (Summary(camera_, "camera", &camera)) {
       script_.Check(camera.model_name == std::string("KV-") + kCameraModel && camera.model_class == 100 &&
-                        camera.cameras.size() == 1 && camera.cameras[0].status == 1,
+                        camera.cameras.size() == 1 && camera.cameras[0].status == kivara::camera_status::kConnected,
                     "camera identified as model class 100, itself on channel 1");
     }
   }
@@ -185,7 +191,7 @@ class Demo {
     }
     // Only the channels that have a camera, to keep the table short.
     DeviceSummary shown = *summary;
-    std::erase_if(shown.cameras, [](const CameraEntry& c) { return c.status == 0; });
+    std::erase_if(shown.cameras, [](const CameraEntry& c) { return c.status == kivara::camera_status::kNoCamera; });
     std::ostringstream table;
     PrintSummary(shown, table);
     const std::size_t empty = summary->cameras.size() - shown.cameras.size();
@@ -210,68 +216,78 @@ class Demo {
     recorder_events_.Attach(recorder_);
     camera_events_.Attach(camera_);
     Expect(
-        recorder_events_, [](const Notification& n) { return IsAlarm(n, 0); }, "first poll: recorder has no alarm");
+        recorder_events_, [](const Notification& n) { return IsAlarm(n, kivara::alarm_indication::kNone); },
+        "first poll: recorder has no alarm");
     Expect(
         recorder_events_,
-        [](const Notification& n) { return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == 1; },
+        [](const Notification& n) {
+          return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == kivara::camera_status::kConnected;
+        },
         "first poll: camera on channel 1 connected");
     Expect(
-        camera_events_, [](const Notification& n) { return IsAlarm(n, 2); },
+        camera_events_, [](const Notification& n) { return IsAlarm(n, kivara::alarm_indication::kNotReported); },
         "a camera reports its fixed alarm state once");
 
     recorder_events_.Forget();
     script_.Say("simulator: the recorder raises an alarm (source 3, message 1)");
     recorder_sim_->model().RaiseAlarm(3, 1);
     Expect(
-        recorder_events_, [](const Notification& n) { return IsAlarm(n, 1) && n.a == 3 && n.b == 1; },
+        recorder_events_,
+        [](const Notification& n) { return IsAlarm(n, kivara::alarm_indication::kAlarm) && n.a == 3 && n.b == 1; },
         "alarm notified");
     long status = -1;
     script_.Result(recorder_, "recorder.GetAlarmStatus(&status)", recorder_.GetAlarmStatus(&status));
-    script_.Check(status == 1, "GetAlarmStatus reads indication 1 (alarm)");
+    script_.Check(status == kivara::alarm_indication::kAlarm, "GetAlarmStatus reads indication 1 (alarm)");
 
     recorder_events_.Forget();
     std::size_t mark = LogMark(*recorder_sim_);
     script_.Result(recorder_, "recorder.AlarmOperation({lChannel=1, lOperation=1 reset}, sync)",
-                   recorder_.AlarmOperation(KivaraAlarmOpeInfo{1, 1}, 0, nullptr));
+                   recorder_.AlarmOperation(KivaraAlarmOpeInfo{1, kivara::alarm_operation::kReset}, 0, nullptr));
     script_.ShowRequests(*recorder_sim_, mark, {"/cgi-bin/alarm.cgi"});
     Expect(
         recorder_events_, [](const Notification& n) { return IsAlarm(n, 0); }, "alarm cleared");
 
     recorder_events_.Forget();
     mark = LogMark(*recorder_sim_);
-    script_.Result(recorder_, "recorder.AlarmOperation({lChannel=5, lOperation=2 trigger on}, async)",
-                   recorder_.AlarmOperation(KivaraAlarmOpeInfo{5, 2}, 1, &completions_));
+    script_.Result(
+        recorder_, "recorder.AlarmOperation({lChannel=5, lOperation=2 trigger on}, async)",
+        recorder_.AlarmOperation(KivaraAlarmOpeInfo{5, kivara::alarm_operation::kTriggerOn}, 1, &completions_));
     script_.Check(completions_.WaitFor("OnAlarmOperation()", kWaitMs), "completion callback called");
     script_.ShowRequests(*recorder_sim_, mark, {"/cgi-bin/alarm.cgi"});
     Expect(
-        recorder_events_, [](const Notification& n) { return IsAlarm(n, 1) && n.a == 5; },
+        recorder_events_,
+        [](const Notification& n) { return IsAlarm(n, kivara::alarm_indication::kAlarm) && n.a == 5; },
         "triggered alarm notified with source 5");
     recorder_events_.Forget();
     script_.Result(recorder_, "recorder.AlarmOperation({lChannel=5, lOperation=3 trigger off}, sync)",
-                   recorder_.AlarmOperation(KivaraAlarmOpeInfo{5, 3}, 0, nullptr));
+                   recorder_.AlarmOperation(KivaraAlarmOpeInfo{5, kivara::alarm_operation::kTriggerOff}, 0, nullptr));
     Expect(
         recorder_events_, [](const Notification& n) { return IsAlarm(n, 0); }, "alarm cleared");
 
     recorder_events_.Forget();
     mark = LogMark(*recorder_sim_);
     script_.Result(recorder_, "recorder.RecControl({lChannel=2, lControl=1 start}, sync)",
-                   recorder_.RecControl(KivaraRecCtlInfo{2, 1}, 0, nullptr));
+                   recorder_.RecControl(KivaraRecCtlInfo{2, kivara::recording::kStart}, 0, nullptr));
     script_.ShowRequests(*recorder_sim_, mark, {"/cgi-bin/rec.cgi"});
     Expect(
         recorder_events_,
-        [](const Notification& n) { return n.kind == Notification::Kind::kRec && n.a == 2 && n.b == 1; },
+        [](const Notification& n) {
+          return n.kind == Notification::Kind::kRec && n.a == 2 && n.b == kivara::recording::kRecording;
+        },
         "recording on channel 2 notified");
     status = -1;
     script_.Result(recorder_, "recorder.GetRecControlStatus(2, &status)", recorder_.GetRecControlStatus(2, &status));
-    script_.Check(status == 1, "GetRecControlStatus reads 1 (recording) for channel 2");
+    script_.Check(status == kivara::recording::kRecording, "GetRecControlStatus reads 1 (recording) for channel 2");
 
     recorder_events_.Forget();
     script_.Result(recorder_, "recorder.RecControl({lChannel=2, lControl=0 stop}, async)",
-                   recorder_.RecControl(KivaraRecCtlInfo{2, 0}, 1, &completions_));
+                   recorder_.RecControl(KivaraRecCtlInfo{2, kivara::recording::kStop}, 1, &completions_));
     script_.Check(completions_.WaitFor("OnRecControl(2)", kWaitMs), "completion callback called with channel 2");
     Expect(
         recorder_events_,
-        [](const Notification& n) { return n.kind == Notification::Kind::kRec && n.a == 2 && n.b == 0; },
+        [](const Notification& n) {
+          return n.kind == Notification::Kind::kRec && n.a == 2 && n.b == kivara::recording::kNotRecording;
+        },
         "end of recording on channel 2 notified");
 
     recorder_events_.Forget();
@@ -279,14 +295,18 @@ class Demo {
     recorder_sim_->model().DisconnectCamera(1);
     Expect(
         recorder_events_,
-        [](const Notification& n) { return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == 2; },
+        [](const Notification& n) {
+          return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == kivara::camera_status::kNotConnected;
+        },
         "channel 1 notified as not connected");
     recorder_events_.Forget();
     script_.Say("simulator: the camera on channel 1 comes back");
     recorder_sim_->model().ConnectCamera(1);
     Expect(
         recorder_events_,
-        [](const Notification& n) { return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == 1; },
+        [](const Notification& n) {
+          return n.kind == Notification::Kind::kDevice && n.a == 1 && n.b == kivara::camera_status::kConnected;
+        },
         "channel 1 notified as connected again");
 
     NotificationPrinter::Detach(recorder_);
@@ -296,10 +316,13 @@ class Demo {
   void Refusals() {
     script_.Section("Operations a device does not support");
     std::size_t mark = LogMark(*camera_sim_);
-    script_.ExpectError(camera_, "camera.RecControl({lChannel=0, lControl=1}, sync)",
-                        camera_.RecControl(KivaraRecCtlInfo{0, 1}, 0, nullptr), 604);
+    script_.ExpectError(
+        camera_, "camera.RecControl({lChannel=0, lControl=1}, sync)",
+        camera_.RecControl(KivaraRecCtlInfo{kivara::recording::kWholeDevice, kivara::recording::kStart}, 0, nullptr),
+        kivara::error::kNotSupported);
     script_.ExpectError(camera_, "camera.AlarmOperation({lChannel=1, lOperation=2 trigger on}, sync)",
-                        camera_.AlarmOperation(KivaraAlarmOpeInfo{1, 2}, 0, nullptr), 613);
+                        camera_.AlarmOperation(KivaraAlarmOpeInfo{1, kivara::alarm_operation::kTriggerOn}, 0, nullptr),
+                        613);
     script_.Check(LogMark(*camera_sim_) == mark, "nothing was sent for either");
   }
 
@@ -314,11 +337,12 @@ class Demo {
     script_.Result(camera_, "camera.Logout()", camera_.Logout());
     script_.Say("After logout the operations are refused:");
     long status = 0;
-    script_.ExpectError(recorder_, "recorder.GetAlarmStatus(&status)", recorder_.GetAlarmStatus(&status), 601);
+    script_.ExpectError(recorder_, "recorder.GetAlarmStatus(&status)", recorder_.GetAlarmStatus(&status),
+                        kivara::error::kNotLoggedIn);
     script_.Say("and the current information is gone:");
     char value[64] = {};
     script_.ExpectError(recorder_, "recorder.GetInfoString(\"MAC\", value, 64)",
-                        recorder_.GetInfoString("MAC", value, sizeof value), 643);
+                        recorder_.GetInfoString("MAC", value, sizeof value), kivara::error::kNoCurrentInfo);
   }
 
   static std::string Uid(CKivara& device) {
@@ -345,13 +369,31 @@ class Demo {
 
 }  // namespace
 
+// Under --json, one object at the end: {"result": "ok" or "failed",
+// "failures": n, "checks": [{"ok": true, "step": ...}, ...], "narration":
+// [the lines the demo would have printed]}.
+Json DemoJson(const DemoScript& script, const std::string& narration) {
+  Json checks = Json::array();
+  for (const auto& [ok, what] : script.checks()) checks.push_back({{"ok", ok}, {"step", JsonText(what)}});
+  Json lines = Json::array();
+  std::istringstream in(narration);
+  for (std::string line; std::getline(in, line);) lines.push_back(JsonText(line));
+  return {{"result", script.failures() == 0 ? "ok" : "failed"},
+          {"failures", script.failures()},
+          {"checks", std::move(checks)},
+          {"narration", std::move(lines)}};
+}
+
 void AddDemoCommand(CLI::App& app, int* status) {
   CLI::App* demo = app.add_subcommand(
       "demo", "Start a simulated Cobalt recorder and a camera in this process and walk through the library");
   demo->callback([status] {
-    LineWriter out(std::cout);
+    // Outlive the demo: its listeners may write until its sessions end.
+    std::ostringstream narration;
+    LineWriter out(Options().json ? static_cast<std::ostream&>(narration) : std::cout);
     Demo demo(out);
     *status = demo.Run();
+    if (Options().json) PrintResult(DemoJson(demo.script(), narration.str()), {});
   });
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "kivara/kivara_values.h"
+
 namespace tarn::tool {
 namespace {
 
@@ -66,16 +68,16 @@ void AuxOutput(DemoScript& script, CKivara& camera, sim::SimDevice& sim) {
   script.Section("Auxiliary output (CamAuxControl, GetCamAuxStatus)");
   std::size_t mark = LogMark(sim);
   script.Result(camera, "camera.CamAuxControl({1, output 0, state 1 on})",
-                camera.CamAuxControl(KivaraCamAuxInfo{1, 0, 1}));
+                camera.CamAuxControl(KivaraCamAuxInfo{1, 0, kivara::aux_control::kOn}));
   script.ShowRequests(sim, mark, {"/cgi-bin/pioctrl"});
   long status = -1;
   script.Result(camera, "camera.GetCamAuxStatus(1, 0, &status)", camera.GetCamAuxStatus(1, 0, &status));
-  script.Check(status == 1, "status 1: the output is open");
+  script.Check(status == kivara::aux_status::kOpen, "status 1: the output is open");
   script.Result(camera, "camera.CamAuxControl({1, output 0, state 0 off})",
-                camera.CamAuxControl(KivaraCamAuxInfo{1, 0, 0}));
+                camera.CamAuxControl(KivaraCamAuxInfo{1, 0, kivara::aux_control::kOff}));
   status = -1;
   script.Result(camera, "camera.GetCamAuxStatus(1, 0, &status)", camera.GetCamAuxStatus(1, 0, &status));
-  script.Check(status == 0, "status 0: the output is closed");
+  script.Check(status == kivara::aux_status::kClosed, "status 0: the output is closed");
   script.ExpectError(camera, "camera.GetCamAuxStatus(1, 1, &status)", camera.GetCamAuxStatus(1, 1, &status), 320);
 }
 
@@ -85,16 +87,18 @@ void Settings(DemoScript& script, CKivara& camera, sim::SimDevice& sim) {
   std::size_t mark = LogMark(sim);
   script.Say("The clock goes on a 12-hour clock; fields out of range carry over (month 13 is next January):");
   script.Result(camera, "camera.SetCameraTime(\"2025/13/01 12:30:05\", summer time 0)",
-                camera.SetCameraTime("2025/13/01 12:30:05", 0));
+                camera.SetCameraTime("2025/13/01 12:30:05", kivara::summer_time::kOff));
   script.ShowRequests(sim, mark, {"/cgi-bin/set_basic"});
   const sim::DeviceState state = sim.model().State();
   const std::optional<sim::SimClock>& clock = state.camera_setup.clock;
   script.Check(clock && clock->year == 2026 && clock->month == 1 && clock->day == 1 && clock->hour == 12,
                "the camera's clock reads 2026/01/01 12:30:05");
   script.ExpectError(camera, "camera.SetCameraTime(\"2005/12/31 23:59:59\", 0)",
-                     camera.SetCameraTime("2005/12/31 23:59:59", 0), 652);
+                     camera.SetCameraTime("2005/12/31 23:59:59", kivara::summer_time::kOff), 652);
   mark = LogMark(sim);
-  script.Result(camera, "camera.SetMultiAutoStMode(1, on, codec 3, stream 2)", camera.SetMultiAutoStMode(1, 1, 3, 2));
+  script.Result(
+      camera, "camera.SetMultiAutoStMode(1, on, codec 3, stream 2)",
+      camera.SetMultiAutoStMode(1, kivara::multicast::kOn, kivara::multicast::kH264, kivara::multicast::kStream2));
   script.Result(camera, "camera.CameraLEDControl(5)", camera.CameraLEDControl(5));
   script.Result(camera, "camera.SetPersonalID(\"night shift\")", camera.SetPersonalID("night shift"));
   script.ShowRequests(sim, mark, {"/cgi-bin/set_h264_2", "/cgi-bin/ledctrl", "/cgi-bin/select_user"});
@@ -105,7 +109,8 @@ void Settings(DemoScript& script, CKivara& camera, sim::SimDevice& sim) {
                "the camera took all three (the name arrives decoded)");
   long ratio = -1;
   script.Result(camera, "camera.GetCamAspectRatio(1, &ratio)", camera.GetCamAspectRatio(1, &ratio));
-  script.Check(ratio == 0, "ratio 0: the picture is not 16:9 (known from login, nothing sent)");
+  script.Check(ratio == kivara::aspect_ratio::k4x3,
+               "ratio 0: the picture is not 16:9 (known from login, nothing sent)");
 }
 
 std::string PeriodText(const KivaraDstPeriod& p) {

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "kivara/kivara_values.h"
 #include "tools/current_info_view.h"
 #include "tools/device_text.h"
 
 namespace tarn::tool {
 namespace {
 
-constexpr long kRecorderType = 1;  // Cobalt
+constexpr long kRecorderType = kivara::device_type::kCobalt;
 
 // The log's filled records, shown as the `kivara logs` table, indented.
 std::vector<KivaraLogInfo> ShowLog(DemoScript& script, CKivara& recorder, long kind, long count) {
@@ -49,7 +50,8 @@ void Logs(DemoScript& script, CKivara& camera, CKivara& recorder) {
       !network.empty() && FieldText(network[0].szProtocol) == "HTTP" && FieldText(network[0].szValue4) == "<HTTP>LOGIN",
       "protocol 6 is HTTP, message 42 <HTTP>LOGIN");
   KivaraLogInfo record{};
-  script.ExpectError(camera, "camera.GetLog(0, 1, &record)", camera.GetLog(0, 1, &record), 604);
+  script.ExpectError(camera, "camera.GetLog(0, 1, &record)", camera.GetLog(kivara::log_kind::kAccess, 1, &record),
+                     kivara::error::kNotSupported);
 }
 
 std::string Value(DemoScript& script, CKivara& device, const std::string& name, const std::string& key) {
@@ -75,7 +77,7 @@ void CurrentInfo(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim
   mark = LogMark(recorder_sim);
   char value[256] = {};
   script.ExpectError(recorder, "recorder.GetInfoString(\"HH\", value, 256)",
-                     recorder.GetInfoString("HH", value, sizeof value), 644);
+                     recorder.GetInfoString("HH", value, sizeof value), kivara::error::kNoSuchKey);
   script.ExpectError(recorder, "recorder.GetInfoString(\"CUR_TIME\", value, 8) (no room for the terminator)",
                      recorder.GetInfoString("CUR_TIME", value, 8), 330);
   script.Check(LogMark(recorder_sim) == mark, "nothing was sent");

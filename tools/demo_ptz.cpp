@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "kivara/kivara_values.h"
 #include "sim/ptz_model.h"
 #include "tools/completion_log.h"
 #include "tools/notification_printer.h"
@@ -13,6 +14,12 @@ namespace tarn::tool {
 namespace {
 
 constexpr int kWaitMs = 6000;
+
+// Every speed zero: the movement of the channel ends.
+KivaraCamCtlInfo Stop(long channel) {
+  using kivara::cam_control::kStop;
+  return KivaraCamCtlInfo{channel, kStop, kStop, kStop, kStop, kivara::iris::kNone};
+}
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -43,7 +50,7 @@ void Movement(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim, C
   script.Say("simulator: camera at " + Where(camera_sim, 1));
   script.Check(PtzOf(camera_sim, 1).speed.pan > 0, "the camera turns right");
   mark = LogMark(camera_sim);
-  script.Result(camera, "camera.CamControl({1, 0, 0, 0, 0, 0})", camera.CamControl(KivaraCamCtlInfo{1, 0, 0, 0, 0, 0}));
+  script.Result(camera, "camera.CamControl({1, 0, 0, 0, 0, 0})", camera.CamControl(Stop(1)));
   SleepMs(700);
   script.ShowRequests(camera_sim, mark, {"/cgi-bin/directctrl"});
   script.Check(PtzOf(camera_sim, 1).speed.pan == 0,
@@ -57,8 +64,7 @@ void Movement(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim, C
                 recorder.CamControl(KivaraCamCtlInfo{2, -60, 0, 2, 0, 0}));
   SleepMs(1100);
   script.Result(recorder, "recorder.CamControl({1, 0, ...}) and ({2, 0, ...})",
-                recorder.CamControl(KivaraCamCtlInfo{1, 0, 0, 0, 0, 0}) |
-                    recorder.CamControl(KivaraCamCtlInfo{2, 0, 0, 0, 0, 0}));
+                recorder.CamControl(Stop(1)) | recorder.CamControl(Stop(2)));
   SleepMs(200);
   script.ShowRequests(recorder_sim, mark, {"/cgi-bin/directctrl.cgi"});
   script.Say("simulator: channel 1 at " + Where(recorder_sim, 1) + "; channel 2 at " + Where(recorder_sim, 2));
@@ -78,7 +84,7 @@ void Operations(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim,
 
   std::size_t mark = LogMark(camera_sim);
   script.Result(camera, "camera.CamOperation({1, 4 preset set, 5}, sync)",
-                camera.CamOperation(KivaraCamOpeInfo{1, 4, 5}, 0, nullptr));
+                camera.CamOperation(KivaraCamOpeInfo{1, kivara::cam_operation::kPresetSet, 5}, 0, nullptr));
   script.ShowRequests(camera_sim, mark, {"/cgi-bin/camposiset"});
   const sim::PtzAxes preset = PtzOf(camera_sim, 1).presets[5];
   script.Check(PtzOf(camera_sim, 1).presets.count(5) == 1, "preset 5 stored at " + Where(camera_sim, 1));
@@ -87,40 +93,46 @@ void Operations(DemoScript& script, CKivara& camera, sim::SimDevice& camera_sim,
 
   mark = LogMark(camera_sim);
   script.Result(camera, "camera.CamOperation({1, 2 auto pan}, async)",
-                camera.CamOperation(KivaraCamOpeInfo{1, 2, 0}, 1, &completions));
+                camera.CamOperation(KivaraCamOpeInfo{1, kivara::cam_operation::kAutoPan, 0}, 1, &completions));
   script.Check(completions.WaitFor("OnCamOperation(1)", kWaitMs), "completion callback called with channel 1");
-  script.Check(camera_events.WaitFor([](const Notification& n) { return IsOperation(n, 1, 2); }, kWaitMs),
-               "operation status 2 (auto pan) notified");
+  script.Check(
+      camera_events.WaitFor([](const Notification& n) { return IsOperation(n, 1, kivara::operation_status::kAutoPan); },
+                            kWaitMs),
+      "operation status 2 (auto pan) notified");
   script.Check(PtzOf(camera_sim, 1).mode == "auto pan", "the camera pans by itself");
   mark = LogMark(camera_sim);
   script.Result(camera, "camera.CamOperation({1, 5 preset recall, 5}, sync)",
-                camera.CamOperation(KivaraCamOpeInfo{1, 5, 5}, 0, nullptr));
+                camera.CamOperation(KivaraCamOpeInfo{1, kivara::cam_operation::kPresetRecall, 5}, 0, nullptr));
   script.ShowRequests(camera_sim, mark, {"/cgi-bin/camctrl"});
   script.Say("The running auto pan is ended first, then the preset recalled.");
-  script.Check(camera_events.WaitFor([](const Notification& n) { return IsOperation(n, 1, 0); }, kWaitMs),
+  script.Check(camera_events.WaitFor(
+                   [](const Notification& n) { return IsOperation(n, 1, kivara::operation_status::kNone); }, kWaitMs),
                "operation status 0 notified");
   const sim::PtzAxes now = sim::PositionAt(PtzOf(camera_sim, 1), sim::PtzNowMs());
   script.Check(PtzOf(camera_sim, 1).mode == "off" && now.pan == preset.pan && now.tilt == preset.tilt,
                "the camera is back at preset 5: " + Where(camera_sim, 1));
   mark = LogMark(camera_sim);
   script.ExpectError(camera, "camera.CamOperation({1, 11 patrol, 1}, sync) (this model has no patrol)",
-                     camera.CamOperation(KivaraCamOpeInfo{1, 11, 1}, 0, nullptr), 649);
+                     camera.CamOperation(KivaraCamOpeInfo{1, kivara::cam_operation::kPatrol, 1}, 0, nullptr), 649);
   script.Check(LogMark(camera_sim) == mark, "nothing was sent");
 
   mark = LogMark(recorder_sim);
   script.Result(recorder, "recorder.CamOperation({2, 4 preset set, 3}, sync)",
-                recorder.CamOperation(KivaraCamOpeInfo{2, 4, 3}, 0, nullptr));
+                recorder.CamOperation(KivaraCamOpeInfo{2, kivara::cam_operation::kPresetSet, 3}, 0, nullptr));
   script.Result(recorder, "recorder.CamOperation({2, 1 auto track}, sync)",
-                recorder.CamOperation(KivaraCamOpeInfo{2, 1, 0}, 0, nullptr));
-  script.Check(recorder_events.WaitFor([](const Notification& n) { return IsOperation(n, 2, 1); }, kWaitMs),
-               "operation status 1 (auto track) notified for channel 2");
+                recorder.CamOperation(KivaraCamOpeInfo{2, kivara::cam_operation::kAutoTrack, 0}, 0, nullptr));
+  script.Check(
+      recorder_events.WaitFor(
+          [](const Notification& n) { return IsOperation(n, 2, kivara::operation_status::kAutoTrack); }, kWaitMs),
+      "operation status 1 (auto track) notified for channel 2");
   long status = -1;
   script.Result(recorder, "recorder.GetCamOperationStatus(2, &status)", recorder.GetCamOperationStatus(2, &status));
-  script.Check(status == 1, "status 1: auto track");
+  script.Check(status == kivara::operation_status::kAutoTrack, "status 1: auto track");
   script.Result(recorder, "recorder.CamOperation({2, 5 preset recall, 3}, sync)",
-                recorder.CamOperation(KivaraCamOpeInfo{2, 5, 3}, 0, nullptr));
+                recorder.CamOperation(KivaraCamOpeInfo{2, kivara::cam_operation::kPresetRecall, 3}, 0, nullptr));
   script.ShowRequests(recorder_sim, mark, {"/cgi-bin/camctl.cgi"});
-  script.Check(recorder_events.WaitFor([](const Notification& n) { return IsOperation(n, 2, 0); }, kWaitMs),
+  script.Check(recorder_events.WaitFor(
+                   [](const Notification& n) { return IsOperation(n, 2, kivara::operation_status::kNone); }, kWaitMs),
                "operation status 0 notified for channel 2");
   script.Check(PtzOf(recorder_sim, 2).mode == "off" && PtzOf(recorder_sim, 2).presets.count(3) == 1,
                "the recorder's camera left auto track for preset 3");

@@ -14,6 +14,7 @@ void DemoScript::Say(const std::string& text) { out_.Write("  " + text + "\n"); 
 bool DemoScript::Check(bool ok, const std::string& what) {
   out_.Write(std::string(ok ? "  ok      " : "  FAILED  ") + what + "\n");
   if (!ok) ++failures_;
+  checks_.emplace_back(ok, what);
   return ok;
 }
 

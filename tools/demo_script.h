@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kivara/kivara.h"
@@ -32,11 +33,14 @@ class DemoScript {
   void ShowRequests(const sim::SimDevice& device, std::size_t from, const std::vector<std::string>& paths = {});
 
   int failures() const { return failures_; }
+  // Every check so far: whether it behaved as expected, and what it was.
+  const std::vector<std::pair<bool, std::string>>& checks() const { return checks_; }
   LineWriter& out() { return out_; }
 
  private:
   LineWriter& out_;
   int failures_ = 0;
+  std::vector<std::pair<bool, std::string>> checks_;
 };
 
 // The size of a device's request log, to show what arrives after it.

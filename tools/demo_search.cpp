@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kivara/kivara_values.h"
 #include "sim/recorded_events.h"
 #include "tools/device_text.h"
 
@@ -38,8 +39,8 @@ void EventSearch(DemoScript& script, CKivara& recorder, sim::SimDevice& sim) {
   script.Section("Recorded-event search (SearchOperationEx)");
   const std::vector<sim::RecordedEvent> events = sim.model().State().recorded.events;
   const std::string all(64, '1');
-  const std::vector<sim::RecordedEvent> expected = sim::FindEvents(
-      events, all, Time(kFrom), Time(kTo), {"MANUAL", "SCHEDULE", "EMERGENCY", "TRM", "COM", "CAMALM"});
+  const std::vector<sim::RecordedEvent> expected =
+      sim::FindEvents(events, all, Time(kFrom), Time(kTo), {"MANUAL", "SCHEDULE", "EMERGENCY", "TRM", "COM", "CAMALM"});
   script.Say("The recorder holds " + std::to_string(events.size()) +
              " recorded events; the search asks for every event kind but the SD backups on all");
   script.Say(std::string("64 channels from ") + kFrom + " to " + kTo +
@@ -133,7 +134,7 @@ void CancelledSearch(DemoScript& script, CKivara& recorder, sim::SimDevice& sim)
   script.Result(recorder, "recorder.SearchOperationEx({\"1\", span, manual}, async, &callback)",
                 recorder.SearchOperationEx(info, 1, &completion, &result));
   script.ExpectError(recorder, "recorder.SearchOperationEx(...) while it runs",
-                     recorder.SearchOperationEx(info, 0, nullptr, &result), 611);
+                     recorder.SearchOperationEx(info, 0, nullptr, &result), kivara::error::kAlreadyRunning);
   const auto before = std::chrono::steady_clock::now();
   script.Result(recorder, "recorder.SearchCancel()", recorder.SearchCancel());
   const long ms = static_cast<long>(

@@ -10,20 +10,13 @@ namespace tarn::tool {
 
 DeviceConnection::~DeviceConnection() { Close(std::cerr); }
 
-bool DeviceConnection::Open(const KivaraNetworkParam& param, std::ostream& err) {
-  if (device_.SetParameter(param) != 0) {
-    ReportFailure(device_, "SetParameter", err);
-    return false;
-  }
-  if (device_.Login() != 0) {
-    ReportFailure(device_, "Login", err);
-    return false;
-  }
-  logged_in_ = true;
-  return true;
+int DeviceConnection::Open(const KivaraNetworkParam& param, std::ostream& err) {
+  std::string failed_call;
+  return TryOpen(param, &failed_call) ? kExitOk : ReportFailure(device_, failed_call, err);
 }
 
 bool DeviceConnection::TryOpen(const KivaraNetworkParam& param, std::string* failed_call) {
+  SetFailureTarget(param);
   if (device_.SetParameter(param) != 0) {
     *failed_call = "SetParameter";
     return false;
@@ -42,24 +35,16 @@ bool DeviceConnection::TryClose() {
   return device_.Logout() == 0;
 }
 
-bool DeviceConnection::Close(std::ostream& err) {
-  if (!logged_in_) return true;
-  logged_in_ = false;
-  if (device_.Logout() != 0) {
-    ReportFailure(device_, "Logout", err);
-    return false;
-  }
-  return true;
-}
+int DeviceConnection::Close(std::ostream& err) { return TryClose() ? kExitOk : ReportFailure(device_, "Logout", err); }
 
 int WithDevice(const ConnectionOptions& options, const std::function<int(CKivara&)>& action) {
   NetworkParams params;
   if (const std::string problem = params.Resolve(options); !problem.empty()) return UsageError(problem);
   DeviceConnection connection;
-  if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
+  if (const int opened = connection.Open(params.param(), std::cerr); opened != kExitOk) return opened;
   const int status = action(connection.device());
-  const bool closed = connection.Close(std::cerr);
-  return status != kExitOk ? status : (closed ? kExitOk : kExitDeviceError);
+  const int closed = connection.Close(std::cerr);
+  return status != kExitOk ? status : closed;
 }
 
 }  // namespace tarn::tool

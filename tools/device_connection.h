@@ -19,14 +19,15 @@ class DeviceConnection {
   // Logs out if still logged in.
   ~DeviceConnection();
 
-  // SetParameter and Login. On failure the library's error has been printed
-  // on err and false is returned.
-  bool Open(const KivaraNetworkParam& param, std::ostream& err);
+  // SetParameter and Login. Returns kExitOk, or on failure the exit status
+  // of the failure, whose message has been printed on err.
+  int Open(const KivaraNetworkParam& param, std::ostream& err);
   // The same without printing: on failure the failed call's name is in
   // *failed_call and its error is the device's last error.
   bool TryOpen(const KivaraNetworkParam& param, std::string* failed_call);
-  // Logout, once; true when there was nothing to do or it worked.
-  bool Close(std::ostream& err);
+  // Logout, once; kExitOk when there was nothing to do or it worked, else
+  // the failure's exit status, its message printed on err.
+  int Close(std::ostream& err);
   // The same without printing.
   bool TryClose();
 

@@ -3,6 +3,7 @@
 #include <iomanip>
 #include <ostream>
 
+#include "kivara/kivara_values.h"
 #include "tools/device_text.h"
 #include "tools/failure.h"
 #include "tools/json.h"
@@ -68,11 +69,11 @@ bool ReadDeviceSummary(CKivara& device, DeviceSummary* summary, std::string* fai
 
 const char* CameraStatusName(long status) {
   switch (status) {
-    case 0:
+    case kivara::camera_status::kNoCamera:
       return "no camera";
-    case 1:
+    case kivara::camera_status::kConnected:
       return "connected";
-    case 2:
+    case kivara::camera_status::kNotConnected:
       return "not connected";
     default:
       return "unknown";

@@ -19,18 +19,18 @@ int RunInfo(const ConnectionOptions& options, bool all) {
   NetworkParams params;
   if (const std::string problem = params.Resolve(options); !problem.empty()) return UsageError(problem);
   DeviceConnection connection;
-  if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
+  if (const int opened = connection.Open(params.param(), std::cerr); opened != kExitOk) return opened;
 
   DeviceSummary summary;
   InfoEntries current;
   std::string failed_call;
   if (!ReadDeviceSummary(connection.device(), &summary, &failed_call) ||
       (all && !ReadAllInfo(connection.device(), &current, &failed_call))) {
-    ReportFailure(connection.device(), failed_call, std::cerr);
+    const int failed = ReportFailure(connection.device(), failed_call, std::cerr);
     connection.Close(std::cerr);
-    return kExitDeviceError;
+    return failed;
   }
-  if (!connection.Close(std::cerr)) return kExitDeviceError;
+  if (const int closed = connection.Close(std::cerr); closed != kExitOk) return closed;
 
   std::ostringstream text;
   PrintSummary(summary, text);

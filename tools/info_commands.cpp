@@ -12,6 +12,7 @@
 #include "tools/current_info_view.h"
 #include "tools/device_connection.h"
 #include "tools/failure.h"
+#include "tools/option_values.h"
 #include "tools/options.h"
 #include "tools/tool_output.h"
 
@@ -60,7 +61,8 @@ void AddLogsCommand(CLI::App& app, int* status) {
   auto args = std::make_shared<InfoArgs>();
   CLI::App* logs = app.add_subcommand("logs", "Show a recorder's log: access, network, error or event");
   AddConnectionOptions(*logs, args->connection);
-  logs->add_option("kind", args->kind, "access, network, error or event (or 0 to 3)")->required();
+  WithValues(logs->add_option("kind", args->kind, "access, network, error or event (or 0 to 3)")->required(),
+             {"access", "network", "error", "event"}, false);
   logs->add_option("--count", args->count, "Most entries to read, 1 to 10000")
       ->capture_default_str()
       ->check(CLI::Range(1L, kMaxLogCount));

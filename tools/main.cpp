@@ -3,8 +3,10 @@
 #include <exception>
 #include <iostream>
 
+#include "tools/command_line_errors.h"
 #include "tools/commands.h"
 #include "tools/failure.h"
+#include "tools/help_command.h"
 #include "tools/reference_pages.h"
 #include "tools/tool_output.h"
 
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
   CLI::App app{
       "kivara: operate recorders, cameras and encoders over their HTTP interface.\n"
       "`kivara demo` shows every capability on simulated devices."};
+  app.footer("Run 'kivara help COMMAND' for the options of a command; kivara(1) has examples and the exit statuses.");
   app.name("kivara");
   app.require_subcommand(1);
   ScanForJson(argc, argv);
@@ -31,23 +34,21 @@ int main(int argc, char** argv) {
   AddSettingsCommands(app, &status);
   AddSearchCommand(app, &status);
   AddDemoCommand(app, &status);
+  AddHelpCommand(app, &status);
   AddReferenceCommands(app, &status);  // last: it describes the others
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ExtrasError&) {
-    // Not echoed: a mistyped option name would print its value, which may
-    // be a password.
-    return UsageError("unexpected arguments on the command line; see --help");
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+  } catch (const CLI::CallForHelp&) {
+    PrintHelp(ChosenCommand(app), ParentsOf(app));
+    return kExitOk;
+  } catch (const CLI::CallForAllHelp&) {
+    PrintHelp(ChosenCommand(app), ParentsOf(app));
+    return kExitOk;
+  } catch (const CLI::CallForVersion&) {
+    PrintVersion();
+    return kExitOk;
   } catch (const CLI::ParseError& e) {
-    if (Options().json) return UsageError(e.what());
-    app.exit(e);  // prints the complaint
-    return kExitUsage;
+    return ReportParseError(app, e);
   } catch (const std::exception& e) {
     return ToolError(e.what());
   }

@@ -1,22 +1,23 @@
 #include "tools/notification_printer.h"
 
 #include <chrono>
-#include <ctime>
 
+#include "kivara/kivara_values.h"
 #include "tools/device_summary.h"
 #include "tools/device_text.h"
 #include "tools/operation_status.h"
+#include "tools/timestamp.h"
 
 namespace tarn::tool {
 namespace {
 
 std::string AlarmIndicationName(long indication) {
   switch (indication) {
-    case 0:
+    case kivara::alarm_indication::kNone:
       return "no alarm";
-    case 1:
+    case kivara::alarm_indication::kAlarm:
       return "alarm";
-    case 2:
+    case kivara::alarm_indication::kNotReported:
       return "not reported by this device";
     default:
       return "indication " + std::to_string(indication);
@@ -27,9 +28,9 @@ std::string OperationName(long status) { return OperationStatusName(status, "sta
 
 std::string RecordingName(long status) {
   switch (status) {
-    case 0:
+    case kivara::recording::kNotRecording:
       return "not recording";
-    case 1:
+    case kivara::recording::kRecording:
       return "recording";
     default:
       return "status " + std::to_string(status);
@@ -37,18 +38,6 @@ std::string RecordingName(long status) {
 }
 
 }  // namespace
-
-std::string LocalTimestamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[64];
-  std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
-  return text;
-}
 
 std::string Describe(const Notification& n) {
   switch (n.kind) {
@@ -129,10 +118,12 @@ void NotificationPrinter::Detach(CKivara& device) {
 
 long NotificationPrinter::OnError(long code, const char* text) {
   Add({Notification::Kind::kError, code, 0, 0, text != nullptr ? text : ""});
-  // Errors of the status polls (function ids 30 and 28 of the error number)
-  // stop the library's notifications until the next login.
-  const long function_id = (-code % 100000) / 1000;
-  if ((function_id == 30 || function_id == 28) && !stopped_.exchange(true)) {
+  // Errors of the status polls stop the library's notifications until the
+  // next login.
+  const long function_id = kivara::error_function(code);
+  if ((function_id == kivara::error_function_id::kStatusListener ||
+       function_id == kivara::error_function_id::kGetAlarmStatus) &&
+      !stopped_.exchange(true)) {
     if (json_) {
       Json line = Json::object();
       line["time"] = LocalTimestamp();

@@ -14,6 +14,7 @@
 #include "kivara/kivara.h"
 #include "tools/json.h"
 #include "tools/line_writer.h"
+#include "tools/timestamp.h"
 
 namespace tarn::tool {
 
@@ -26,8 +27,6 @@ struct Notification {
   std::string text;  // error: message; alarm: device time
 };
 
-// "2026-12-22 10:11:12.345", the computer's local time.
-std::string LocalTimestamp();
 // The line printed for a notification, without the time stamp.
 std::string Describe(const Notification& n);
 // The same as one JSON object: {"time": time, "kind": "alarm", ...}; kind is

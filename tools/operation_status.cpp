@@ -1,20 +1,22 @@
 #include "tools/operation_status.h"
 
+#include "kivara/kivara_values.h"
+
 namespace tarn::tool {
 
 std::string OperationStatusName(long status, const std::string& unknown) {
   switch (status) {
-    case 0:
+    case kivara::operation_status::kNone:
       return "none";
-    case 1:
+    case kivara::operation_status::kAutoTrack:
       return "auto track";
-    case 2:
+    case kivara::operation_status::kAutoPan:
       return "auto pan";
-    case 9:
+    case kivara::operation_status::kPresetSequence:
       return "preset sequence";
-    case 10:
+    case kivara::operation_status::kAutoSort:
       return "auto sort";
-    case 11:
+    case kivara::operation_status::kPatrol:
       return "patrol";
     default:
       return unknown;

@@ -4,11 +4,20 @@
 #include <array>
 #include <charconv>
 
+#include "kivara/kivara_values.h"
+#include "tools/option_values.h"
+
 namespace tarn::tool {
 namespace {
 
+// By device type and by access type.
 constexpr std::array<const char*, 5> kTypeNames = {"brisk", "cobalt", "camera", "encoder", "flint"};
+static_assert(kivara::device_type::kBrisk == 0 && kivara::device_type::kCobalt == 1 &&
+              kivara::device_type::kCamera == 2 && kivara::device_type::kEncoder == 3 &&
+              kivara::device_type::kFlint == 4);
 constexpr std::array<const char*, 3> kAccessNames = {"system", "direct", "proxy"};
+static_assert(kivara::access_type::kSystem == 0 && kivara::access_type::kDirect == 1 &&
+              kivara::access_type::kProxy == 2);
 
 template <std::size_t N>
 std::optional<long> ParseNameOrNumber(std::string_view text, const std::array<const char*, N>& names) {
@@ -73,30 +82,40 @@ void AddConnectionOptions(CLI::App& app, ConnectionOptions& o) {
   };
 
   app.add_option("--host", o.host, "Host name or address of the device")->required()->group("Connection");
-  app.add_option("--port", o.port, "HTTP port of the device")->capture_default_str()->group("Connection");
-  app.add_option("--type", o.type, "Device family: brisk|cobalt|camera|encoder|flint or 0-4")
-      ->required()
-      ->check(CLI::Validator(type_check, "TYPE"))
+  app.add_option("--port", o.port, "HTTP port of the device (0-65535)")
+      ->capture_default_str()
+      ->check(CLI::Range(0L, kivara::param_limit::kMaxPort))
       ->group("Connection");
+  WithValues(app.add_option("--type", o.type, "Device family: brisk|cobalt|camera|encoder|flint or 0-4")
+                 ->required()
+                 ->check(CLI::Validator(type_check, "TYPE"))
+                 ->group("Connection"),
+             {kTypeNames.begin(), kTypeNames.end()}, false);
   app.add_option("--user", o.user, "User name")->group("Connection");
   // No default is captured, so --help never shows a password.
   app.add_option("--password", o.password, "Password (better given in KIVARA_PASSWORD)")
       ->envname("KIVARA_PASSWORD")
       ->group("Connection");
+  // The ranges the library takes, checked here so that a value out of range
+  // is a usage error that names the option.
   app.add_option("--timeout", o.timeout, "Time-out of one HTTP exchange in seconds (1-60)")
       ->capture_default_str()
+      ->check(CLI::Range(kivara::param_limit::kMinTimeOut, kivara::param_limit::kMaxTimeOut))
       ->group("Connection");
   app.add_option("--retries", o.retries, "Extra attempts of a failed exchange (0-255)")
       ->capture_default_str()
+      ->check(CLI::Range(0L, kivara::param_limit::kMaxRetryCount))
       ->group("Connection");
   app.add_option("--retry-time", o.retry_time, "Seconds before each extra attempt (0-600)")
       ->capture_default_str()
+      ->check(CLI::Range(0L, kivara::param_limit::kMaxRetryTime))
       ->group("Connection");
-  app.add_option("--access", o.access,
-                 "How to reach the device: system (proxy environment variables), direct, proxy; "
-                 "default direct, or proxy when --proxy is given")
-      ->check(CLI::Validator(access_check, "ACCESS"))
-      ->group("Connection");
+  WithValues(app.add_option("--access", o.access,
+                            "How to reach the device: system (proxy environment variables), direct, proxy; "
+                            "default direct, or proxy when --proxy is given")
+                 ->check(CLI::Validator(access_check, "ACCESS"))
+                 ->group("Connection"),
+             {kAccessNames.begin(), kAccessNames.end()}, false);
   app.add_option("--proxy", o.proxy, "Proxy as host:port (for --access proxy)")
       ->check(CLI::Validator(proxy_check, "HOST:PORT"))
       ->group("Connection");
@@ -108,7 +127,7 @@ std::string NetworkParams::Resolve(const ConnectionOptions& o) {
   if (!type) return "unknown device type '" + o.type + "'";
 
   // --proxy alone means "through this proxy"; without either, go direct.
-  long access = o.proxy.empty() ? 1 : 2;
+  long access = o.proxy.empty() ? kivara::access_type::kDirect : kivara::access_type::kProxy;
   if (!o.access.empty()) {
     const std::optional<long> given = ParseAccessType(o.access);
     if (!given) return "unknown access type '" + o.access + "'";
@@ -119,7 +138,7 @@ std::string NetworkParams::Resolve(const ConnectionOptions& o) {
   if (!o.proxy.empty() && !ParseProxy(o.proxy, &proxy_host_, &proxy_port)) {
     return "--proxy expects host:port";
   }
-  if (access == 2 && proxy_host_.empty()) return "--access proxy needs --proxy host:port";
+  if (access == kivara::access_type::kProxy && proxy_host_.empty()) return "--access proxy needs --proxy host:port";
 
   host_ = o.host;
   user_ = o.user;
@@ -136,7 +155,7 @@ std::string NetworkParams::Resolve(const ConnectionOptions& o) {
   param_.RetryTime = o.retry_time;
   param_.UserName = user_.c_str();
   param_.Password = password_.c_str();
-  param_.lHealthCheck = o.health_check ? 1 : 0;
+  param_.lHealthCheck = o.health_check ? kivara::health_check::kOn : kivara::health_check::kOff;
   return {};
 }
 

@@ -8,10 +8,12 @@
 #include <string>
 #include <thread>
 
+#include "kivara/kivara_values.h"
 #include "tools/commands.h"
 #include "tools/device_connection.h"
 #include "tools/failure.h"
 #include "tools/operation_status.h"
+#include "tools/option_values.h"
 #include "tools/options.h"
 #include "tools/stop_signal.h"
 #include "tools/tool_output.h"
@@ -24,7 +26,7 @@ constexpr int kStopDeliveryMs = 500;
 
 struct PtzArgs {
   ConnectionOptions connection;
-  KivaraCamCtlInfo control{1, 0, 0, 0, 0, 0};
+  KivaraCamCtlInfo control{1, 0, 0, 0, 0, kivara::iris::kNone};
   long duration_ms = 2000;
   long channel = 1;
   std::string action;
@@ -34,23 +36,38 @@ struct PtzArgs {
 // What GetCamOperationStatus gives, in words.
 std::string StatusMeaning(long status) { return OperationStatusName(status, "unknown"); }
 
+// Soft refusals: the library set the named control to 0 and went on with the
+// others.
+bool RefusedInPart(long detail) {
+  namespace e = kivara::error;
+  return detail == e::kNoPanTiltZoom || detail == e::kNoFocus || detail == e::kFocusYields;
+}
+
 int RunPtz(CKivara& device, const KivaraCamCtlInfo& control, long duration_ms) {
   // Ctrl-C ends the movement early; the stop is sent either way.
   StopSignal stop;
   const bool can_stop = stop.Install();
+  using kivara::cam_control::kStop;
+  const KivaraCamCtlInfo halt{control.lChannel, kStop, kStop, kStop, kStop, kivara::iris::kNone};
   if (device.CamControl(control) != 0) {
-    // A control the model does not take is refused but the others move.
-    long code = 0;
-    char text[512] = {};
-    device.GetLastError(&code, text, sizeof text);
-    std::cerr << "kivara: CamControl: " << text << " (" << code << "); moving with the rest\n";
+    const LibraryError error = LastErrorOf(device);
+    FailureKind kind = ClassifyFailure("CamControl", error);
+    if (RefusedInPart(error.detail())) {
+      // The rest of the movement may have started: the camera is stopped at
+      // once rather than moved other than asked.
+      device.CamControl(halt);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kStopDeliveryMs));
+      kind.words = "refused in part: not moved as asked, the camera was stopped at once";
+    }
+    return ReportError(error, "CamControl", kind, std::cerr);
   }
+  int signo = 0;
   if (can_stop) {
-    stop.Wait(static_cast<int>(duration_ms));
+    signo = stop.Wait(static_cast<int>(duration_ms));
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(duration_ms));
   }
-  if (device.CamControl(KivaraCamCtlInfo{control.lChannel, 0, 0, 0, 0, 0}) != 0) {
+  if (device.CamControl(halt) != 0) {
     return ReportFailure(device, "CamControl", std::cerr);
   }
   // The stop request goes out on the library's own thread; the logout that
@@ -63,12 +80,14 @@ int RunPtz(CKivara& device, const KivaraCamCtlInfo& control, long duration_ms) {
                {"focus", control.lFocus},
                {"iris", control.lIris},
                {"duration_ms", duration_ms},
+               {"interrupted", signo != 0},
                {"stopped", true}},
               "channel " + std::to_string(control.lChannel) + " moved (pan " + std::to_string(control.lPan) +
                   ", tilt " + std::to_string(control.lTilt) + ", zoom " + std::to_string(control.lZoom) + ", focus " +
-                  std::to_string(control.lFocus) + ", iris " + std::to_string(control.lIris) + ") for up to " +
-                  std::to_string(duration_ms) + " ms, then stopped\n");
-  return kExitOk;
+                  std::to_string(control.lFocus) + ", iris " + std::to_string(control.lIris) + ") for " +
+                  (signo != 0 ? "less than " : "") + std::to_string(duration_ms) + " ms, then stopped" +
+                  (signo != 0 ? " (interrupted)" : "") + "\n");
+  return signo != 0 ? kExitCancelled : kExitOk;
 }
 
 int RunOperation(CKivara& device, long channel, long kind, long value, const std::string& what) {
@@ -109,13 +128,13 @@ void AddPtzCommands(CLI::App& app, int* status) {
   CLI::App* preset = app.add_subcommand("preset", "Store, recall or delete a preset position");
   AddConnectionOptions(*preset, preset_args->connection);
   preset->add_option("--channel", preset_args->channel, "Channel")->capture_default_str();
-  preset->add_option("action", preset_args->action, "set, go or delete")
-      ->required()
-      ->check(CLI::IsMember({"set", "go", "delete"}));
+  WithValues(preset->add_option("action", preset_args->action, "set, go or delete")->required(),
+             {"set", "go", "delete"});
   preset->add_option("number", preset_args->number, "Preset number (0: the home position, go only)")->required();
   preset->callback([preset_args, status] {
     const std::string& a = preset_args->action;
-    const long kind = a == "set" ? 4 : (a == "go" ? 5 : 6);
+    using namespace kivara::cam_operation;
+    const long kind = a == "set" ? kPresetSet : (a == "go" ? kPresetRecall : kPresetDelete);
     const std::string what = (a == "set"  ? "preset "
                               : a == "go" ? "went to preset "
                                           : "deleted preset ") +
@@ -131,19 +150,20 @@ void AddPtzCommands(CLI::App& app, int* status) {
   AddConnectionOptions(*automatic, auto_args->connection);
   automatic->add_option("--channel", auto_args->channel, "Channel")->capture_default_str();
   automatic->add_option("--patrol", auto_args->number, "Patrol number, 1 to 4 (patrol only)")->capture_default_str();
-  automatic->add_option("mode", auto_args->action, "track, pan, focus, sequence, sort, patrol or off")
-      ->required()
-      ->check(CLI::IsMember({"track", "pan", "focus", "sequence", "sort", "patrol", "off"}));
+  WithValues(
+      automatic->add_option("mode", auto_args->action, "track, pan, focus, sequence, sort, patrol or off")->required(),
+      {"track", "pan", "focus", "sequence", "sort", "patrol", "off"});
   automatic->callback([auto_args, status] {
     const std::string& m = auto_args->action;
-    const long kind = m == "off"        ? 0
-                      : m == "track"    ? 1
-                      : m == "pan"      ? 2
-                      : m == "focus"    ? 3
-                      : m == "sequence" ? 9
-                      : m == "sort"     ? 10
-                                        : 11;
-    const long value = kind == 11 ? auto_args->number : 0;
+    using namespace kivara::cam_operation;
+    const long kind = m == "off"        ? kAutoOff
+                      : m == "track"    ? kAutoTrack
+                      : m == "pan"      ? kAutoPan
+                      : m == "focus"    ? kAutoFocus
+                      : m == "sequence" ? kPresetSequence
+                      : m == "sort"     ? kAutoSort
+                                        : kPatrol;
+    const long value = kind == kPatrol ? auto_args->number : 0;
     const std::string what = m == "off" ? std::string("automatic mode off") : "auto " + m + " started";
     *status = WithDevice(auto_args->connection,
                          [&](CKivara& device) { return RunOperation(device, auto_args->channel, kind, value, what); });

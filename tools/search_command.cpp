@@ -11,12 +11,15 @@
 #include <memory>
 #include <mutex>
 
+#include "kivara/kivara_values.h"
 #include "tools/commands.h"
+#include "tools/date_time_text.h"
 #include "tools/device_connection.h"
-#include "tools/device_text.h"
 #include "tools/failure.h"
+#include "tools/option_values.h"
 #include "tools/options.h"
 #include "tools/search_request.h"
+#include "tools/search_results_view.h"
 #include "tools/stop_signal.h"
 #include "tools/tool_output.h"
 
@@ -40,7 +43,7 @@ class SearchWaiter : public IAppDeviceCB, public IKivaraListener {
   }
   long OnError(long code, const char* text) override {
     // Only the search's own errors: the function part of the number.
-    if ((-code / 1000) % 100 != function_) return 0;
+    if (kivara::error_function(code) != function_) return 0;
     std::lock_guard<std::mutex> lock(mu_);
     if (error_code_ == 0) {
       error_code_ = code;
@@ -79,51 +82,12 @@ class SearchWaiter : public IAppDeviceCB, public IKivaraListener {
   std::string error_text_;
 };
 
-// "m:ss" of a signed duration.
-std::string Duration(long seconds) {
-  const long magnitude = seconds < 0 ? -seconds : seconds;
-  char text[32];
-  std::snprintf(text, sizeof(text), "%s%ld:%02ld", seconds < 0 ? "-" : "", magnitude / 60, magnitude % 60);
-  return text;
-}
-
-void PrintResults(CKivaraSearchResultEx& result, bool vmd, bool cancelled, double seconds) {
-  const long count = result.GetListCount();
-  Json items = Json::array();
-  std::string table;
-  char line[200];
-  std::snprintf(line, sizeof(line), "%5s  %-19s  %-19s  %8s  %6s  %-7s  %8s  %6s\n", "#", "start", "end", "duration",
-                "field2", "field3", "field6", "field9");
-  table += line;
-  for (long i = 1; i <= count; ++i) {
-    KivaraSearchResultEx r;
-    if (result.GetResult(i, &r) != 0) break;
-    const std::string start = FieldText(r.szStartTime);
-    const std::string end = FieldText(r.szEndTime);
-    const std::string kind = FieldText(r.szField3);
-    items.push_back({{"start", JsonText(start)},
-                     {"end", JsonText(end)},
-                     {"duration", r.lDuration},
-                     {"field2", r.lField2},
-                     {"field3", JsonText(kind)},
-                     {"field6", r.lField6},
-                     {"field9", r.lField9}});
-    std::snprintf(line, sizeof(line), "%5ld  %-19s  %-19s  %8s  %6ld  %-7s  %8ld  %6ld\n", i, Printable(start).c_str(),
-                  Printable(end).c_str(), Duration(r.lDuration).c_str(), r.lField2, Printable(kind).c_str(), r.lField6,
-                  r.lField9);
-    table += line;
-  }
-  char summary[160];
-  std::snprintf(summary, sizeof(summary), "%s%s: %ld result%s in %.1f s\n", vmd ? "motion search" : "event search",
-                cancelled ? " cancelled" : "", count, count == 1 ? "" : "s", seconds);
-  PrintResult({{"search", vmd ? "vmd" : "event"}, {"cancelled", cancelled}, {"count", count}, {"results", items}},
-              (count > 0 ? table : std::string()) + summary);
-}
-
 int RunSearch(const ConnectionOptions& options, const SearchRequest& request) {
   NetworkParams params;
   if (const std::string problem = params.Resolve(options); !problem.empty()) return UsageError(problem);
   std::string problem;
+  if (problem = CheckDateTime(request.from); !problem.empty()) return UsageError("--from " + problem);
+  if (problem = CheckDateTime(request.to); !problem.empty()) return UsageError("--to " + problem);
   const std::string selection = ChannelSelection(request.channels, &problem);
   if (!problem.empty()) return UsageError(problem);
   KivaraSearchCtlInfo event{};
@@ -137,9 +101,10 @@ int RunSearch(const ConnectionOptions& options, const SearchRequest& request) {
   if (!stop.Install()) return ToolError("cannot install the signal handlers");
   // Outlives the connection: the library may still be calling it until the
   // session has ended.
-  SearchWaiter waiter(request.vmd ? 34 : 32);
+  SearchWaiter waiter(request.vmd ? kivara::error_function_id::kVMDSearchOperationEx
+                                  : kivara::error_function_id::kSearchOperationEx);
   DeviceConnection connection;
-  if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
+  if (const int opened = connection.Open(params.param(), std::cerr); opened != kExitOk) return opened;
   CKivara& device = connection.device();
   device.SetOnErrorListener(&waiter);
   CKivaraSearchResultEx result;
@@ -174,13 +139,14 @@ int RunSearch(const ConnectionOptions& options, const SearchRequest& request) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   device.SetOnErrorListener(nullptr);
   if (waiter.error_code() != 0) {
-    PrintError(waiter.error_text(), waiter.error_code(), request.vmd ? "VMDSearchOperationEx" : "SearchOperationEx");
+    const int failed = ReportError(LibraryError{waiter.error_code(), waiter.error_text()},
+                                   request.vmd ? "VMDSearchOperationEx" : "SearchOperationEx", std::cerr);
     // What came before the failure is shown too.
-    if (!Options().json && result.GetListCount() > 0) PrintResults(result, request.vmd, cancelled, seconds);
-    return kExitDeviceError;
+    if (!Options().json && result.GetListCount() > 0) PrintSearchResults(result, request.vmd, cancelled, seconds);
+    return failed;
   }
-  PrintResults(result, request.vmd, cancelled, seconds);
-  return connection.Close(std::cerr) ? kExitOk : kExitDeviceError;
+  PrintSearchResults(result, request.vmd, cancelled, seconds);
+  return connection.Close(std::cerr);
 }
 
 }  // namespace
@@ -197,7 +163,7 @@ void AddSearchCommand(CLI::App& app, int* status) {
       ->capture_default_str();
   std::string kinds_help = "Event kinds, comma-separated (default: every kind of the family):";
   for (const std::string& name : SearchKindNames()) kinds_help += " " + name;
-  search->add_option("--kinds", request->kinds, kinds_help)->delimiter(',');
+  WithValues(search->add_option("--kinds", request->kinds, kinds_help)->delimiter(','), SearchKindNames(), false);
   search->add_flag("--vmd", request->vmd, "Search for motion in areas of one channel instead");
   search->add_option("--area", request->areas,
                      "--vmd: an area x1,y1,x2,y2[,sensitivity 0-3] on the grid; up to four (default: the whole "

@@ -4,10 +4,12 @@
 #include <charconv>
 #include <sstream>
 
+#include "kivara/kivara_values.h"
+
 namespace tarn::tool {
 namespace {
 
-constexpr int kMaxChannels = 64;
+constexpr int kMaxChannels = static_cast<int>(kivara::kMaxChannels);
 
 bool ToLong(const std::string& text, long* value) {
   const char* end = text.data() + text.size();
@@ -36,9 +38,9 @@ long* KindMember(KivaraSearchCtlInfo& i, std::size_t n) {
 // event kinds or the SD backups; the default is the event kinds.
 std::vector<std::string> DefaultKinds(long device_type) {
   switch (device_type) {
-    case 0:
+    case kivara::device_type::kBrisk:
       return {"manual", "schedule", "emergency", "trm", "com", "camalm", "vmd", "videoloss"};
-    case 1:
+    case kivara::device_type::kCobalt:
       return {"manual", "schedule", "emergency", "trm", "com", "camalm"};
     default:
       return {"manual", "schedule", "emergency", "trm",    "com",      "camalm", "videoloss",
@@ -106,7 +108,7 @@ std::string FillVmdSearch(const SearchRequest& request, const std::string& selec
   if (grid.size() != 2 || !ToLong(grid[0], &info->lHSize) || !ToLong(grid[1], &info->lVSize)) {
     return "the grid is <width>x<height>, e.g. 640x480";
   }
-  if (request.areas.size() > 4) return "at most four areas";
+  if (request.areas.size() > static_cast<std::size_t>(kivara::search::kMaxVmdAreas)) return "at most four areas";
   long* areas[4][5] = {
       {&info->lSensitive1, &info->lStartH1, &info->lStartV1, &info->lEndH1, &info->lEndV1},
       {&info->lSensitive2, &info->lStartH2, &info->lStartV2, &info->lEndH2, &info->lEndV2},

@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "kivara/kivara_values.h"
 #include "tools/commands.h"
+#include "tools/date_time_text.h"
 #include "tools/device_connection.h"
 #include "tools/failure.h"
+#include "tools/option_values.h"
 #include "tools/options.h"
 #include "tools/tool_output.h"
 
@@ -26,7 +30,7 @@ struct SettingsArgs {
   long led_mode = 0;
   std::string multicast;
   std::string codec = "h264";
-  long stream = 1;
+  long stream = kivara::multicast::kStream1;
   std::string user;
 };
 
@@ -39,9 +43,9 @@ std::string Offset(long minutes) {
 
 const char* SummerMeaning(long mode) {
   switch (mode) {
-    case 0:
+    case kivara::summer_time::kOff:
       return "off";
-    case 1:
+    case kivara::summer_time::kOn:
       return "on";
     default:
       return "unknown";
@@ -53,7 +57,7 @@ int RunTimeZone(CKivara& device) {
   if (device.GetDevTimeZone(&info) != 0) return ReportFailure(device, "GetDevTimeZone", std::cerr);
   Json periods = Json::array();
   std::string table;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < static_cast<int>(std::size(info.DstPeriod)); ++i) {
     const KivaraDstPeriod& p = info.DstPeriod[i];
     const std::string on(p.szOnTime, strnlen(p.szOnTime, sizeof p.szOnTime));
     const std::string off(p.szOffTime, strnlen(p.szOffTime, sizeof p.szOffTime));
@@ -84,9 +88,14 @@ void AddSettingsCommands(CLI::App& app, int* status) {
   set->add_flag("--summer", args->summer, "The time is summer time");
   set->fallthrough();
   set->callback([args, status] {
+    const std::string text = args->date + " " + args->time;
+    if (const std::string problem = CheckDateTime(text); !problem.empty()) {
+      *status = UsageError(problem);
+      return;
+    }
     *status = WithDevice(args->connection, [&](CKivara& device) {
-      const std::string text = args->date + " " + args->time;
-      if (device.SetCameraTime(text.c_str(), args->summer ? 1 : 0) != 0) {
+      if (device.SetCameraTime(text.c_str(), args->summer ? kivara::summer_time::kOn : kivara::summer_time::kOff) !=
+          0) {
         return ReportFailure(device, "SetCameraTime", std::cerr);
       }
       PrintResult({{"time", text}, {"summer_time", args->summer}},
@@ -113,15 +122,14 @@ void AddSettingsCommands(CLI::App& app, int* status) {
   CLI::App* multicast = app.add_subcommand("multicast", "Switch automatic multicast of a video stream");
   AddConnectionOptions(*multicast, args->connection);
   multicast->add_option("--channel", args->channel, "Channel")->capture_default_str();
-  multicast->add_option("--codec", args->codec, "mpeg or h264")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"mpeg", "h264"}));
+  WithValues(multicast->add_option("--codec", args->codec, "mpeg or h264")->capture_default_str(), {"mpeg", "h264"});
   multicast->add_option("--stream", args->stream, "Stream, 1 or 2 (encoders: 1)")->capture_default_str();
-  multicast->add_option("state", args->multicast, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
+  WithValues(multicast->add_option("state", args->multicast, "on or off")->required(), {"on", "off"});
   multicast->callback([args, status] {
     *status = WithDevice(args->connection, [&](CKivara& device) {
-      const long codec = args->codec == "mpeg" ? 1 : 3;
-      if (device.SetMultiAutoStMode(args->channel, args->multicast == "on" ? 1 : 0, codec, args->stream) != 0) {
+      const long codec = args->codec == "mpeg" ? kivara::multicast::kMpeg : kivara::multicast::kH264;
+      const long state = args->multicast == "on" ? kivara::multicast::kOn : kivara::multicast::kOff;
+      if (device.SetMultiAutoStMode(args->channel, state, codec, args->stream) != 0) {
         return ReportFailure(device, "SetMultiAutoStMode", std::cerr);
       }
       PrintResult({{"channel", args->channel},
@@ -154,9 +162,9 @@ void AddSettingsCommands(CLI::App& app, int* status) {
       if (device.GetCamAspectRatio(args->channel, &ratio) != 0) {
         return ReportFailure(device, "GetCamAspectRatio", std::cerr);
       }
-      PrintResult({{"channel", args->channel}, {"wide", ratio == 1}}, std::string("picture of channel ") +
-                                                                          std::to_string(args->channel) +
-                                                                          (ratio == 1 ? ": 16:9\n" : ": not 16:9\n"));
+      PrintResult({{"channel", args->channel}, {"wide", ratio == kivara::aspect_ratio::k16x9}},
+                  std::string("picture of channel ") + std::to_string(args->channel) +
+                      (ratio == kivara::aspect_ratio::k16x9 ? ": 16:9\n" : ": not 16:9\n"));
       return kExitOk;
     });
   });

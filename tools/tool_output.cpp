@@ -55,8 +55,7 @@ std::vector<std::string> CollectTrace(const std::function<void()>& action) {
 }
 
 void AddToolOptions(CLI::App& app) {
-  app.set_version_flag("--version",
-                       std::string("kivara ") + TARNLIB_VERSION + " (library " + CKivara::LibraryVersion() + ")");
+  app.set_version_flag("--version", std::string("kivara ") + TARNLIB_VERSION);
   app.add_flag("--json", g_options.json, "Print results and errors as JSON (watch: one object a line)");
   app.add_flag_function(
       "-v,--verbose",
@@ -78,12 +77,15 @@ void ScanForJson(int argc, const char* const* argv) {
   }
 }
 
-void PrintError(std::string_view text, long code, std::string_view call) {
+void PrintError(std::string_view text, long code, std::string_view call, std::string_view reason,
+                std::string_view message) {
   if (g_options.json) {
     Json error = Json::object();
     error["error"] = JsonText(text);
     error["code"] = code;
     if (!call.empty()) error["call"] = JsonText(call);
+    if (!reason.empty()) error["reason"] = JsonText(reason);
+    if (!message.empty()) error["message"] = JsonText(message);
     std::cout << DumpJson(error) << "\n" << std::flush;
   } else {
     std::cerr << "kivara: " << Printable(text) << "\n";
@@ -91,13 +93,18 @@ void PrintError(std::string_view text, long code, std::string_view call) {
 }
 
 int UsageError(std::string_view text) {
-  PrintError(text, kExitUsage);
+  PrintError(text, kExitUsage, {}, "usage");
   return kExitUsage;
 }
 
 int ToolError(std::string_view text) {
-  PrintError(text, kExitDeviceError);
-  return kExitDeviceError;
+  PrintError(text, kExitFailed, {}, "failed");
+  return kExitFailed;
+}
+
+void PrintVersion() {
+  PrintResult({{"kivara", TARNLIB_VERSION}, {"library", CKivara::LibraryVersion()}},
+              std::string("kivara ") + TARNLIB_VERSION + " (library " + CKivara::LibraryVersion() + ")\n");
 }
 
 void PrintResult(const Json& value, std::string_view text) {

@@ -36,16 +36,23 @@ void AddToolOptions(CLI::App& app);
 // line that does not parse is reported in the form asked for.
 void ScanForJson(int argc, const char* const* argv);
 
-// Under --json, one object {"error": text, "code": code} on the standard
-// output (code is the library's error number, below 0, for a failed library
-// call, else the exit status); else "kivara: text" on the standard error.
-void PrintError(std::string_view text, long code, std::string_view call = {});
+// Under --json, one object {"error": text, "code": code, "call": call,
+// "reason": reason, "message": message} on the standard output (code is the
+// library's error number, below 0, for a failed library call, else the exit
+// status; empty members are left out); else "kivara: text" on the standard
+// error.
+void PrintError(std::string_view text, long code, std::string_view call = {}, std::string_view reason = {},
+                std::string_view message = {});
 
 // A command line that cannot be carried out. Returns kExitUsage.
 int UsageError(std::string_view text);
 // A failure of the tool itself (not of a library call). Returns
-// kExitDeviceError.
+// kExitFailed.
 int ToolError(std::string_view text);
+
+// The tool's and the library's versions: "kivara 0.1.0 (library 0.1.0)", or
+// under --json {"kivara": "0.1.0", "library": "0.1.0"}.
+void PrintVersion();
 
 // The result of a command: under --json the value as one line, else text
 // as it stands.

@@ -9,10 +9,12 @@
 
 #include "tools/commands.h"
 #include "tools/device_connection.h"
+#include "tools/device_text.h"
 #include "tools/failure.h"
 #include "tools/notification_printer.h"
 #include "tools/options.h"
 #include "tools/stop_signal.h"
+#include "tools/timestamp.h"
 #include "tools/tool_output.h"
 
 namespace tarn::tool {
@@ -57,7 +59,7 @@ int RunWatch(const ConnectionOptions& options) {
   printer.SetJsonLines(Options().json);
   printer.SetOnStopped(&StopSignal::Wake);
   DeviceConnection connection;
-  if (!connection.Open(params.param(), std::cerr)) return kExitDeviceError;
+  if (const int opened = connection.Open(params.param(), std::cerr); opened != kExitOk) return opened;
 
   const std::string where = options.host + ":" + std::to_string(options.port);
   const std::string type = DeviceTypeName(params.param().DeviceType);
@@ -68,6 +70,9 @@ int RunWatch(const ConnectionOptions& options) {
   std::chrono::seconds delay = kFirstRetryDelay;
   bool watching = true;  // logged in with notifications flowing
   bool lost_before = false;
+  // The exit status of a watch that ends without the device: that of the
+  // last failed login, or a lost connection when none was tried yet.
+  int lost_status = kExitConnection;
   int signo = 0;
   for (int attempt = 0; (signo = stop.Wait(watching ? -1 : static_cast<int>(delay.count() * 1000))) == 0;) {
     if (watching) {
@@ -96,27 +101,34 @@ int RunWatch(const ConnectionOptions& options) {
       printer.Attach(connection.device());
       logged_in_at = Clock::now();
       watching = true;
+      lost_status = kExitConnection;
       Say(out, "logged_in", {{"attempt", attempt}}, "logged in again (attempt " + std::to_string(attempt) + ")");
       continue;
     }
     const LibraryError error = LastErrorOf(connection.device());
+    const FailureKind kind = ClassifyFailure(failed_call, error);
+    lost_status = kind.exit_status;
     delay = std::min(delay * 2, kLongestRetryDelay);
     Say(out, "login_failed",
         {{"attempt", attempt},
          {"call", failed_call},
          {"error", JsonText(error.text)},
          {"code", error.code},
+         {"reason", kind.reason},
+         {"message", JsonText(kind.words)},
          {"retry_in", delay.count()}},
-        failed_call + " failed: " + error.text + " (code " + std::to_string(error.code) + "); next attempt in " +
-            std::to_string(delay.count()) + " s");
+        failed_call + " failed: " + kind.words + ": " + Printable(error.text) + " (code " + std::to_string(error.code) +
+            "); next attempt in " + std::to_string(delay.count()) + " s");
   }
   NotificationPrinter::Detach(connection.device());
   Say(out, "stopping", {{"signal", signo == SIGTERM ? "SIGTERM" : "SIGINT"}},
       std::string(signo == SIGTERM ? "SIGTERM" : "SIGINT") + ": logging out");
-  const bool closed = connection.Close(std::cerr);
+  const int closed = connection.Close(std::cerr);
   // A watch that lost the device and has not got it back says so in its
-  // exit status.
-  return closed && watching && !printer.NotificationsStopped() ? kExitOk : kExitDeviceError;
+  // exit status. A watch ends only when asked to, so an interrupt is its
+  // usual end and exits 0.
+  if (closed != kExitOk) return closed;
+  return watching && !printer.NotificationsStopped() ? kExitOk : lost_status;
 }
 
 }  // namespace

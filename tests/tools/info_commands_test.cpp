@@ -105,12 +105,13 @@ TEST_F(KivaraInfoCommandTest, FailuresAndUsage) {
       {"unknown key",
        {"get", "NOPE"},
        1,
-       "kivara: GetInfoString NOPE failed: [Kivara] There is no Keyword in the current device information."
-       "(GetInfoString) (code -32140644)"},
+       "kivara: GetInfoString NOPE failed: the device did not report this key: [Kivara] There is no Keyword in the "
+       "current device information.(GetInfoString) (code -32140644)"},
       {"logs of a camera",
        {"logs", "event"},
        1,
-       "kivara: GetLog failed: [Kivara] The method is executed for not-supported device.(GetLog) (code -32121604)"},
+       "kivara: GetLog failed: refused before anything was sent: not supported by this device family: [Kivara] The "
+       "method is executed for not-supported device.(GetLog) (code -32121604)"},
       {"unknown log", {"logs", "audit"}, 2, "kivara: unknown log 'audit'"},
       {"count out of range", {"logs", "event", "--count", "0"}, 2, "--count"},
   };

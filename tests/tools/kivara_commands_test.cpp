@@ -106,18 +106,23 @@ TEST_F(KivaraCommandTest, FailuresPrintTheLibraryMessageAndCodeButNeverThePasswo
     const char* name;
     std::string start_answer;
     std::vector<std::string> extra_args;
+    int exit_status;
     std::string expected_err;
   };
   const Case cases[] = {
       {"refused login",
        "<HTML>QT84_ERR=\"02\"</HTML>\r\n",
        {},
-       "kivara: Login failed: [Kivara] Username or password is incorrect.(Login) (code -32202603)"},
+       5,
+       "kivara: Login failed: login refused: wrong user name or password for user 'admin': [Kivara] Username or "
+       "password is incorrect.(Login) (code -32202603)"},
       {"parameter out of range",
        KeyAnswer("K3y"),
-       {"--retries", "256"},
-       "kivara: SetParameter failed: [Kivara] RetryCount is out of range. [Valid value=0-255](SetParameter) "
-       "(code -32101208)"},
+       {"--proxy", std::string(300, 'p') + ":8080"},
+       1,
+       "kivara: SetParameter failed: refused before anything was sent: a connection option is out of range: "
+       "[Kivara] ProxyName is out of range. [Valid value=255byte or less, single-width alphanumeric "
+       "characters](SetParameter) (code -32101206)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,7 +131,7 @@ TEST_F(KivaraCommandTest, FailuresPrintTheLibraryMessageAndCodeButNeverThePasswo
     std::vector<std::string> args = Command(recorder, "cobalt", {"info"});
     args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
     const ChildResult run = RunChild(kTool, args, kRunTimeoutMs, kPasswordEnv);
-    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.exit_status, c.exit_status);
     EXPECT_NE(run.err.find(c.expected_err), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("secret"), std::string::npos);
     EXPECT_EQ(run.err.find("secret"), std::string::npos);
@@ -203,7 +208,8 @@ TEST_F(KivaraCommandTest, RefusedOperationFailsAfterLoggingOut) {
   ScriptedRecorder camera(2, "CM-104");
   const ChildResult run = RunChild(kTool, Command(camera, "camera", {"rec", "on"}), kRunTimeoutMs, kPasswordEnv);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.err.find("RecControl failed: [Kivara] The method is executed for not-supported device.(RecControl)"),
+  EXPECT_NE(run.err.find("RecControl failed: refused before anything was sent: not supported by this device family: "
+                         "[Kivara] The method is executed for not-supported device.(RecControl)"),
             std::string::npos)
       << run.err;
   EXPECT_TRUE(camera.TargetsOf("/cgi-bin/rec.cgi").empty());
@@ -294,7 +300,11 @@ TEST_F(KivaraCommandTest, WatchLogsInAgainAfterTheDeviceEndsTheSessionAndWritesJ
   for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1) {
     const auto line = ParseJson(result.out.substr(start, end - start));
     ASSERT_TRUE(line.has_value()) << result.out.substr(start, end - start);
-    EXPECT_EQ((*line)["time"].string.size(), 23u);
+    // ISO 8601 with milliseconds and the offset: 2026-12-22T10:11:12.345+01:00.
+    const std::string& time = (*line)["time"].string;
+    EXPECT_EQ(time.size(), 29u) << time;
+    EXPECT_EQ(time.substr(10, 1), "T") << time;
+    EXPECT_EQ(time.substr(26, 1), ":") << time;
     kinds.push_back((*line)["kind"].string);
   }
   EXPECT_EQ(start, result.out.size()) << "unfinished last line";

@@ -69,8 +69,8 @@ TEST(KivaraSearch, ListsTheSimulatedEventsAndFindsMotion) {
   // Newest first; a short item line ends where it starts.
   EXPECT_EQ(results[0]["start"].string, "2026/01/10 14:53:07");
   EXPECT_EQ(results[0]["end"].string, "2026/01/10 14:53:07");
-  EXPECT_EQ(results[0]["field2"].number, 4);
-  EXPECT_EQ(results[0]["field3"].string, "VMD");
+  EXPECT_EQ(results[0]["channel"].number, 4);
+  EXPECT_EQ(results[0]["kind"].string, "VMD");
   EXPECT_EQ(results[7]["start"].string, "2026/01/10 00:00:00");
   EXPECT_EQ(results[7]["end"].string, "2026/01/10 00:00:30");
   EXPECT_EQ(results[7]["duration"].number, 30);
@@ -80,7 +80,11 @@ TEST(KivaraSearch, ListsTheSimulatedEventsAndFindsMotion) {
   args.insert(args.end(), span.begin(), span.end());
   const ChildResult motion = RunChild(KIVARA_TOOL_PATH, args, 30000, {"KIVARA_PASSWORD=admin"});
   ASSERT_EQ(motion.exit_status, 0) << motion.out << motion.err;
-  EXPECT_NE(motion.out.find("2026/01/10 03:55:05  2026/01/10 04:01:40      6:35       6  VMD"), std::string::npos)
+  // Columns named after what the item lines carry; the area that matched.
+  EXPECT_NE(motion.out.find(
+                "    #  start                end                  duration  channel  kind          event  area\n"
+                "    1  2026/01/10 03:55:05  2026/01/10 04:01:40      6:35        6  VMD               6     1\n"),
+            std::string::npos)
       << motion.out;
   EXPECT_NE(motion.out.find("motion search: 1 result in "), std::string::npos) << motion.out;
   EXPECT_NE(motion.err.find("searching (Ctrl-C cancels)"), std::string::npos) << motion.err;

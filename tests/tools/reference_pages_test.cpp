@@ -39,6 +39,15 @@ TEST_F(ReferencePagesTest, CompletionOffersCommandsAndTheirOptions) {
       {"kivara alarm tr", {"trigger"}, {}},
       {"kivara -v rec o", {"on", "off"}, {"status"}},
       {"kivara ", {"info", "watch", "demo", "--json", "--version"}, {"completion", "manpage"}},
+      // The values an option or argument takes.
+      {"kivara info --type ", {"brisk", "cobalt", "camera", "encoder", "flint"}, {"--host", "info"}},
+      {"kivara info --host h --type c", {"cobalt", "camera"}, {"brisk"}},
+      {"kivara logs --type cobalt ", {"access", "network", "error", "event"}, {"--host"}},
+      {"kivara preset ", {"set", "go", "delete"}, {"--channel"}},
+      {"kivara aux 0 ", {"on", "off", "status"}, {}},
+      {"kivara search --kinds ", {"manual", "vmd", "sdbackup"}, {"--from"}},
+      {"kivara help ", {"search", "alarm"}, {"completion"}},
+      {"kivara ptz --port ", {}, {"--pan", "ptz"}},
   };
   for (const auto& c : cases) {
     const std::string shell = "source '" + script + "'; read -r -a COMP_WORDS <<< '" + c.line + "'; " +
@@ -59,10 +68,20 @@ TEST_F(ReferencePagesTest, CompletionOffersCommandsAndTheirOptions) {
 TEST_F(ReferencePagesTest, ManualPageDescribesEveryCommandAndRendersCleanly) {
   const std::string page = Generate("manpage");
   EXPECT_EQ(page.rfind(".TH KIVARA 1 ", 0), 0u) << page.substr(0, 80);
-  for (const char* section : {".SS info\n", ".SS watch\n", ".SS alarm\n", ".SS alarm trigger\n", ".SS rec on\n",
-                              ".SS demo\n", ".SH EXIT STATUS\n", ".B KIVARA_PASSWORD\n", ".B \\-\\-json\n"}) {
+  for (const char* section :
+       {".SS info\n", ".SS watch\n", ".SS alarm\n", ".SS alarm trigger\n", ".SS rec on\n", ".SS demo\n",
+        ".SH EXIT STATUS\n", ".SH EXAMPLES\n", ".SH DEFAULTS\n", ".SH CONNECTION OPTIONS\n", ".B KIVARA_PASSWORD\n",
+        ".B \\-\\-json\n", ".B ptz\n\\-\\-channel 1,"}) {
     EXPECT_NE(page.find(section), std::string::npos) << section;
   }
+  // Every exit status the tool has.
+  for (const char* status : {"0", "1", "2", "3", "4", "5", "6", "130"}) {
+    EXPECT_NE(page.find(".TP\n.B " + std::string(status) + "\n"), std::string::npos) << status;
+  }
+  // The connection options once, not under every command.
+  const std::string host = ".B \\-\\-host ";
+  EXPECT_NE(page.find(host), std::string::npos);
+  EXPECT_EQ(page.find(host, page.find(host) + 1), std::string::npos);
   EXPECT_EQ(page.find(".SS completion"), std::string::npos);
   EXPECT_EQ(page.find(".SS manpage"), std::string::npos);
   // No text line may start as a roff request by accident.
