@@ -187,7 +187,8 @@ constexpr const char* kExitStatusSection =
     ".TP\n.B 5\nthe device refused the login (wrong user name or password, none given, or a login refusal of "
     "the device)\n"
     ".TP\n.B 6\nthe device refused or failed the operation (an HTTP error status, an unexpected answer)\n"
-    ".TP\n.B 130\ninterrupted with Ctrl\\-C or SIGTERM: a search was cancelled, a movement stopped early\n"
+    ".TP\n.B 130\ninterrupted with Ctrl\\-C or SIGTERM: a search was cancelled, a movement stopped early "
+    "(\\fBwatch\\fR runs until it is interrupted and then exits with 0)\n"
     ".PP\n"
     "A failure is one line on the standard error: what failed and why in words, then the library's message "
     "and error number, as in\n"
@@ -197,8 +198,8 @@ constexpr const char* kExitStatusSection =
     ".fi\n.RE\n.PP\n"
     "Under \\fB\\-\\-json\\fR it is one object on the standard output instead, with the members \\fBerror\\fR "
     "(the library's message), \\fBcode\\fR (the error number below 0, or the exit status), \\fBcall\\fR (the "
-    "library call), \\fBreason\\fR (usage, refused, failed, connection_failed, timed_out, login_refused, "
-    "device_refused or cancelled) and \\fBmessage\\fR (the words).\n";
+    "library call), \\fBreason\\fR (usage, refused, failed, connection_failed, timed_out, login_refused or "
+    "device_refused) and \\fBmessage\\fR (the words).\n";
 
 constexpr const char* kExamplesSection =
     ".SH EXAMPLES\n"
