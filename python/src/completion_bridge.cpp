@@ -15,14 +15,15 @@ namespace fn = kivara::error_function_id;
 void CompletionBridge::Complete(int kind, long argument, long function, long other_function) {
   // Taken on the worker's own thread, before anything else can report there.
   std::optional<Failure> failure = TakeWorkerFailure(session_, function, other_function);
-  if ((kind == kSearch || kind == kSearchEx) && search_end_) search_end_();
+  uintptr_t token = 0;
+  if ((kind == kSearch || kind == kSearchEx) && search_end_) token = search_end_();
   CallIntoPython("tarnlib completion", [&](pybind11::object& context) {
     pybind11::object callable = callable_;
     if (!callable || callable.is_none()) return;
     context = callable;
     pybind11::object reported = pybind11::none();
     if (failure) reported = pybind11::make_tuple(failure->code, Text(failure->text));
-    callable(kind, argument, reported);
+    callable(kind, argument, reported, token);
   });
 }
 

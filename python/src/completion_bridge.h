@@ -9,6 +9,7 @@
 #include <kivara/kivara.h>
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace tarn::py {
@@ -20,8 +21,9 @@ class CompletionBridge final : public IAppDeviceCB {
 
   explicit CompletionBridge(const void* session) : session_(session) {}
 
-  // With the GIL: callable(kind, argument, failure) where failure is None or
-  // (error number, message).
+  // With the GIL: callable(kind, argument, failure, token) where failure is
+  // None or (error number, message) and token names the container of a
+  // finished search (SearchResults.token), else 0.
   void SetCallable(pybind11::object callable) { callable_ = std::move(callable); }
   int Traverse(visitproc visit, void* arg) {
     Py_VISIT(callable_.ptr());
@@ -32,8 +34,8 @@ class CompletionBridge final : public IAppDeviceCB {
   // Without an interpreter left: forgets the callable without touching it.
   void Abandon() { (void)callable_.release(); }
   // Called on the worker's thread when a search has ended, before Python
-  // hears of it.
-  void SetSearchEnd(std::function<void()> search_end) { search_end_ = std::move(search_end); }
+  // hears of it; gives the token of the search's container.
+  void SetSearchEnd(std::function<uintptr_t()> search_end) { search_end_ = std::move(search_end); }
 
   long OnCamOperation(long channel) override;
   long OnAlarmOperation() override;
@@ -45,7 +47,7 @@ class CompletionBridge final : public IAppDeviceCB {
   void Complete(int kind, long argument, long function, long other_function);
 
   const void* session_;
-  std::function<void()> search_end_;
+  std::function<uintptr_t()> search_end_;
   pybind11::object callable_;
 };
 

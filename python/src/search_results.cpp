@@ -65,6 +65,7 @@ void Bind(pyb::module_& m, const char* name) {
   pyb::class_<Results>(m, name)
       .def(pyb::init<>())
       .def("__copy__", [](const Results& self) { return Results(self); })
+      .def_property_readonly("token", &Results::token)
       .def("__len__", &Results::Count)
       .def("get", &Results::Get, pyb::arg("index"))
       .def("all", &Results::All)

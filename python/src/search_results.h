@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace tarn::py {
@@ -28,6 +29,8 @@ class SearchResults {
   SearchResults(const SearchResults& other);
 
   const std::shared_ptr<SearchStore<Container>>& store() const { return store_; }
+  // What a search's completion names this container by.
+  uintptr_t token() const { return reinterpret_cast<uintptr_t>(store_.get()); }
 
   long Count();
   pybind11::tuple Get(long index);  // from 0; negative from the end

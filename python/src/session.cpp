@@ -362,8 +362,13 @@ void Session::VmdSearchOperationEx(pyb::object results, const pyb::str& camera, 
   });
 }
 
-void Session::SearchCancel() {
-  Run([](SessionState& s) { return s.device().SearchCancel(); });
+void Session::SearchCancel(bool quiet) {
+  Run(
+      [&](SessionState& s) {
+        const long result = s.device().SearchCancel();
+        return quiet ? 0L : result;
+      },
+      quiet);
 }
 
 // --- Device information ------------------------------------------------------

@@ -70,7 +70,9 @@ class Session {
   void VmdSearchOperationEx(pybind11::object results, const pybind11::str& camera, const pybind11::str& start,
                             const pybind11::str& end, long mask, const pybind11::sequence& areas, long h_size,
                             long v_size, bool async);
-  void SearchCancel();
+  // quiet: the refusal when no search runs is expected (kept from the
+  // error callable) and not raised.
+  void SearchCancel(bool quiet);
 
   pybind11::list GetLog(long kind, long count);
   void GetDeviceCurrentInfo();

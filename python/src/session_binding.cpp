@@ -70,7 +70,7 @@ void BindSession(pyb::module_& m) {
            arg("end"), arg("flags"), arg("run_async"))
       .def("vmd_search_operation_ex", &Session::VmdSearchOperationEx, arg("results"), arg("camera"), arg("start"),
            arg("end"), arg("mask"), arg("areas"), arg("h_size"), arg("v_size"), arg("run_async"))
-      .def("search_cancel", &Session::SearchCancel)
+      .def("search_cancel", &Session::SearchCancel, arg("quiet") = false)
       .def("get_log", &Session::GetLog, arg("kind"), arg("count"))
       .def("get_device_current_info", &Session::GetDeviceCurrentInfo)
       .def("get_info_string", &Session::GetInfoString, arg("key"))

@@ -65,7 +65,7 @@ StateReaper& Reaper() {
 }  // namespace
 
 SessionState::SessionState() : listeners_(this), completions_(this) {
-  completions_.SetSearchEnd([this] { CompletePendingSearch(); });
+  completions_.SetSearchEnd([this] { return CompletePendingSearch(); });
   device_.emplace();
   device_->SetOnErrorListener(&listeners_);
 }
@@ -102,15 +102,16 @@ void SessionState::DropPendingSearch(const void* keep_alive) {
   }
 }
 
-void SessionState::CompletePendingSearch() {
+uintptr_t SessionState::CompletePendingSearch() {
   PendingSearch done;
   {
     std::lock_guard<std::mutex> lock(search_lock_);
-    if (searches_.empty()) return;
+    if (searches_.empty()) return 0;
     done = std::move(searches_.front());
     searches_.pop_front();
   }
   done.filling->store(false, std::memory_order_release);
+  return reinterpret_cast<uintptr_t>(done.keep_alive.get());
 }
 
 void ReleaseState(std::shared_ptr<SessionState>&& state) {

@@ -44,7 +44,8 @@ class SessionState {
   // runs one at a time, so they complete in that order.
   void AddPendingSearch(PendingSearch search);
   void DropPendingSearch(const void* keep_alive);  // a search the library refused
-  void CompletePendingSearch();                   // the oldest has ended
+  // The oldest has ended: its token (the address of its container).
+  uintptr_t CompletePendingSearch();
 
  private:
   ListenerBridge listeners_;

@@ -16,6 +16,7 @@ subclasses; every enumerated value is an IntEnum (tarnlib.enums).
 from __future__ import annotations
 
 import atexit
+from typing import Any, Callable, Optional
 
 from . import _tarnlib
 from ._device import Device, close_open_devices
@@ -42,6 +43,7 @@ from .enums import (
     SummerTime,
 )
 from .errors import (
+    AlreadyLoggedIn,
     Cancelled,
     ConnectionFailed,
     DeviceError,
@@ -79,7 +81,7 @@ def library_version() -> str:
     return str(_tarnlib.library_version())
 
 
-def set_trace_sink(sink: "object | None") -> None:
+def set_trace_sink(sink: Optional[Callable[[str], Any]]) -> None:
     """Sends the library's trace texts to sink(text): a line for each HTTP
     exchange of every session (password values shown as ***) and the start
     and end of its threads. The sink is called on whichever thread made the
@@ -93,7 +95,7 @@ _tarnlib._set_error_factory(_from_failure)
 atexit.register(close_open_devices)
 
 __all__ = [
-    "Access", "AlarmEvent", "AlarmIndication", "AlarmOperation", "AspectRatio", "AuxStatus", "CamOperation",
+    "Access", "AlarmEvent", "AlreadyLoggedIn", "AlarmIndication", "AlarmOperation", "AspectRatio", "AuxStatus", "CamOperation",
     "CamPosition", "CameraEvent", "CameraStatus", "Cancelled", "Codec", "ConnectedCamera", "ConnectionFailed",
     "Device", "DeviceError", "DeviceInfo", "ErrorDetail", "ErrorEvent", "EventKind", "Family", "Function", "Iris",
     "InvalidArgument", "LogEntry", "LogKind", "LoginRefused", "MotionArea", "Multicast", "NotLoggedIn",

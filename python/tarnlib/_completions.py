@@ -2,9 +2,10 @@
 
 The library completes every asynchronous operation of a kind through one
 callback and tells only the channel (camera operations, recording) or
-nothing else (alarm operations, searches), so the waiting calls queue per
-kind and channel and each completion ends the oldest waiting call of its
-queue. The failure a worker met arrives with its completion; the session
+nothing else (alarm operations), so the waiting calls queue per kind and
+channel and each completion ends the oldest waiting call of its queue; a
+search's completion names its container (the extension keeps them in
+order). The failure a worker met arrives with its completion; the session
 counters tell whether a stop ended the operation and whether the library
 had stopped passing background errors on (after a lost status poll), in
 which case a completion without failure does not mean success.
@@ -16,7 +17,7 @@ import asyncio
 import collections
 import threading
 import weakref
-from typing import Deque, Dict, Optional, Tuple
+from typing import Deque, Dict, List, Optional, Tuple
 
 from . import _tarnlib
 from .errors import Cancelled, DeviceError, SessionEnded, _from_failure
@@ -31,13 +32,23 @@ SEARCH_EX = 4
 Failure = Optional[Tuple[int, str]]
 
 
+def key_of(kind: int, channel: int, token: int) -> Tuple[int, int]:
+    if kind in (CAM_OPERATION, REC_CONTROL):
+        return (kind, channel)
+    if kind in (SEARCH, SEARCH_EX):
+        return (kind, token)
+    return (kind, 0)
+
+
 class Waiter:
     """One operation started with the library's asynchronous flag."""
 
-    def __init__(self, session: _tarnlib.Session, kind: int, channel: int = 0, counts: bool = False) -> None:
+    def __init__(self, session: _tarnlib.Session, kind: int, channel: int = 0, token: int = 0) -> None:
+        """channel: of a camera operation or recording control; token: of a
+        search's container."""
         self.kind = kind
-        self.key = (kind, channel) if kind in (CAM_OPERATION, REC_CONTROL) else (kind, 0)
-        self.counts = counts
+        self.key = key_of(kind, channel, token)
+        self.counts = kind in (SEARCH, SEARCH_EX)
         self._losses = session.losses
         self._stops = session.stops
         self.cancel_requested = False
@@ -64,8 +75,8 @@ class Waiter:
 class ThreadWaiter(Waiter):
     """Waited for by a Python thread; the wait can be interrupted (Ctrl-C)."""
 
-    def __init__(self, session: _tarnlib.Session, kind: int, channel: int = 0, counts: bool = False) -> None:
-        super().__init__(session, kind, channel, counts)
+    def __init__(self, session: _tarnlib.Session, kind: int, channel: int = 0, token: int = 0) -> None:
+        super().__init__(session, kind, channel, token)
         self._done = threading.Event()
         self._argument = 0
         self._error: Optional[DeviceError] = None
@@ -86,8 +97,8 @@ class ThreadWaiter(Waiter):
 class FutureWaiter(Waiter):
     """Awaited in an event loop."""
 
-    def __init__(self, session: _tarnlib.Session, kind: int, channel: int = 0, counts: bool = False) -> None:
-        super().__init__(session, kind, channel, counts)
+    def __init__(self, session: _tarnlib.Session, kind: int, channel: int = 0, token: int = 0) -> None:
+        super().__init__(session, kind, channel, token)
         self.loop = asyncio.get_running_loop()
         self.future: asyncio.Future[int] = self.loop.create_future()
 
@@ -128,16 +139,12 @@ class Completions:
             if queue is not None and waiter in queue:
                 queue.remove(waiter)
 
-    def running_search(self) -> Optional[Waiter]:
+    def searches(self) -> List[Waiter]:
         with self._lock:
-            for kind in (SEARCH, SEARCH_EX):
-                queue = self._queues.get((kind, 0))
-                if queue:
-                    return queue[0]
-        return None
+            return [w for key, queue in self._queues.items() if key[0] in (SEARCH, SEARCH_EX) for w in queue]
 
-    def __call__(self, kind: int, argument: int, failure: Failure) -> None:
-        key = (kind, argument) if kind in (CAM_OPERATION, REC_CONTROL) else (kind, 0)
+    def __call__(self, kind: int, argument: int, failure: Failure, token: int) -> None:
+        key = key_of(kind, argument, token)
         with self._lock:
             queue = self._queues.get(key)
             waiter = queue.popleft() if queue else None

@@ -446,37 +446,34 @@ class Device:
         if self._background_errors_lost():
             start(False)  # on this thread, so that its failure is seen
             return results
-        waiter = _completions.ThreadWaiter(self._session, kind, counts=True)
+        waiter = _completions.ThreadWaiter(self._session, kind, token=results.container.token)
         self._completions.expect(waiter)
+        started = False
         try:
             start(True)
-        except BaseException:
-            self._completions.discard(waiter)
-            raise
-        try:
+            started = True
             waiter.wait()
-        except BaseException:
-            # Interrupted (KeyboardInterrupt): the search does not outlive
-            # the call.
-            self._cancel_quietly()
+        except BaseException as error:
+            # Refused (another search may be running: it goes on), or
+            # interrupted (KeyboardInterrupt): then the search does not
+            # outlive the call. Its completion, if one comes, finds no waiter.
+            self._completions.discard(waiter)
+            if started or not isinstance(error, Exception):
+                self._cancel_quietly()
             raise
         waiter.result()
         results.cancelled = waiter.cancel_requested
         return results
 
     def _cancel_quietly(self) -> None:
-        try:
-            self._session.search_cancel()
-        except DeviceError:
-            pass  # it has ended already
+        self._session.search_cancel(True)
 
     def cancel_search(self) -> None:
         """Cancels the running search: a search that waits for the device
         ends at once (within one time-out) with what it has read; one that
         reads its result pages goes on to their end."""
-        running = self._completions.running_search()
-        if running is not None:
-            running.cancel_requested = True
+        for waiter in self._completions.searches():
+            waiter.cancel_requested = True
         self._session.search_cancel()
 
     # --- Device information ---------------------------------------------

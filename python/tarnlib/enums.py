@@ -280,6 +280,7 @@ class EventKind(enum.IntFlag):
 
 # Limits the library checks.
 MAX_CHANNELS = 64  #: the highest channel number of any device
+WHOLE_DEVICE = 0  #: the channel of a recording command for every channel of the recorder
 MIN_TIMEOUT = 1  #: seconds
 MAX_TIMEOUT = 60  #: seconds
 MAX_RETRY_COUNT = 255

@@ -49,6 +49,10 @@ class NotLoggedIn(DeviceError):
     """The session is not in the state the call needs (most need a login)."""
 
 
+class AlreadyLoggedIn(DeviceError):
+    """login(), set_uid() or set_parameters() on a session that is logged in."""
+
+
 class NotSupported(DeviceError):
     """The device's family, model or channel does not have the operation."""
 
@@ -91,7 +95,8 @@ def error_class(code: int) -> type[DeviceError]:
     """The exception class for an error number."""
     detail = code % 1000
     if detail == 601:
-        return NotLoggedIn
+        # The members that need a session that is not logged in.
+        return AlreadyLoggedIn if code % 100000 // 1000 in (1, 2, 4) else NotLoggedIn
     if detail in _NOT_SUPPORTED:
         return NotSupported
     if 200 <= detail < 400 or detail in _INVALID:
@@ -109,5 +114,6 @@ def error_class(code: int) -> type[DeviceError]:
 
 def _from_failure(code: int, message: str, cancelled: bool) -> DeviceError:
     """What the extension raises for a failed call."""
-    cls = Cancelled if cancelled else error_class(code)
-    return cls(code, message)
+    if cancelled:
+        return Cancelled(code, message)
+    return error_class(code)(code, message)

@@ -5,20 +5,20 @@ search), oldest first."""
 from __future__ import annotations
 
 import copy
-from typing import Iterator, List, Sequence, Tuple, Union, overload
+from typing import Any, Iterator, List, Sequence, Tuple, Union, overload
 
 from . import _tarnlib
 from .types import SearchItem
 
-Record = Tuple[object, ...]
+Record = Tuple[Any, ...]
 
 
 def _item(record: Record, extended: bool) -> SearchItem:
     if extended:
         field2, start, end, duration, field6, field3, field9 = record
-        return SearchItem(str(start), str(end), int(duration), int(field2), str(field3), int(field6), int(field9))  # type: ignore[call-overload]
+        return SearchItem(str(start), str(end), int(duration), int(field2), str(field3), int(field6), int(field9))
     field2, start, end, field3, field9 = record
-    return SearchItem(str(start), str(end), None, int(field2), str(field3), None, int(field9))  # type: ignore[call-overload]
+    return SearchItem(str(start), str(end), None, int(field2), str(field3), None, int(field9))
 
 
 def _record(item: SearchItem, extended: bool) -> Record:
@@ -39,8 +39,9 @@ class SearchResults(Sequence[SearchItem]):
             _tarnlib.SearchResultListEx() if extended else _tarnlib.SearchResultList())
 
     @property
-    def container(self) -> Union[_tarnlib.SearchResultListEx, _tarnlib.SearchResultList]:
-        """The library's container that a search fills."""
+    def container(self) -> Any:
+        """The library's container that a search fills (SearchResultListEx,
+        or SearchResultList for a plain search)."""
         return self._list
 
     def __len__(self) -> int:
@@ -62,7 +63,7 @@ class SearchResults(Sequence[SearchItem]):
         return iter([_item(record, self.extended) for record in self._list.all()])
 
     def append(self, item: SearchItem) -> None:
-        self._list.append(_record(item, self.extended))  # type: ignore[arg-type]
+        self._list.append(_record(item, self.extended))
 
     def pop_oldest(self) -> SearchItem:
         """Takes the oldest item out."""

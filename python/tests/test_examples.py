@@ -1,0 +1,111 @@
+"""The examples of examples/python against the simulated devices, and
+mypy --strict over them (where Debian's mypy is installed)."""
+
+from __future__ import annotations
+
+import importlib.util
+import os
+import subprocess
+import sys
+import time
+from typing import Dict, List
+
+import pytest
+
+import tarnlib
+
+from conftest import ROOT
+from simulator import KivaraSim
+
+EXAMPLES = ROOT / "examples" / "python"
+
+
+# Where this run imports tarnlib from (the build folder or an install).
+PACKAGE_DIR = os.path.dirname(os.path.dirname(tarnlib.__file__))
+
+
+def environment() -> Dict[str, str]:
+    return dict(os.environ, KIVARA_PASSWORD="admin", PYTHONPATH=PACKAGE_DIR)
+
+
+def start(name: str, *args: str) -> "subprocess.Popen[str]":
+    return subprocess.Popen([sys.executable, str(EXAMPLES / name), *args], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, env=environment())
+
+
+def address(sim: KivaraSim, family: str) -> str:
+    device = sim.device(family)
+    return f"{device.host}:{device.port}:{family}"
+
+
+def test_export_events_writes_a_day_as_csv(sim: KivaraSim) -> None:
+    sim.command("events flint clear")
+    sim.command("event flint MANUAL 3 2026/03/04 08:00:00 90")
+    sim.command("event flint VMD 1 2026/03/04 23:59:00 10")
+    sim.command("event flint MANUAL 3 2026/03/05 00:00:10 5")  # the next day
+    try:
+        flint = sim.device("flint")
+        done = subprocess.run([sys.executable, str(EXAMPLES / "export_events.py"), flint.host, str(flint.port),
+                               "2026-03-04", "--family", "flint"], capture_output=True, text=True,
+                              env=environment(), timeout=60)
+    finally:
+        sim.command("events flint clear")
+    assert done.returncode == 0, done.stderr
+    rows = [line.split(",") for line in done.stdout.splitlines()]
+    assert rows[0] == ["start", "end", "duration_s", "field2", "kind", "field6", "field9"]
+    assert [(r[0], r[1], r[2], r[4]) for r in rows[1:]] == [
+        ("2026/03/04 08:00:00", "2026/03/04 08:01:30", "90", "MANUAL"),
+        ("2026/03/04 23:59:00", "2026/03/04 23:59:10", "10", "VMD"),
+    ]
+    assert "2 events of 2026-03-04" in done.stderr
+
+
+def test_an_alarm_on_any_recorder_moves_the_camera(sim: KivaraSim) -> None:
+    camera = sim.device("camera")
+    mark = sim.mark(camera)
+    program = start("alarm_to_preset.py", "--recorder", address(sim, "brisk"), "--recorder", address(sim, "cobalt"),
+                    "--recorder", address(sim, "flint"), "--camera", f"{camera.host}:{camera.port}",
+                    "--channel", "1", "--preset", "7", "--seconds", "5")
+    try:
+        time.sleep(2)
+        sim.command("alarm cobalt raise 6 1")
+        out, err = program.communicate(timeout=30)
+    finally:
+        sim.command("alarm cobalt clear")
+        if program.poll() is None:
+            program.kill()
+            program.communicate()
+    assert program.returncode == 0, err
+    assert "watching 3 recorders" in out
+    moved = [line for line in out.splitlines() if line.startswith("alarm on cobalt")]
+    assert len(moved) == 1 and "(source 6, message 1" in moved[0] and "to preset 7" in moved[0]
+    presets = [p for p in sim.requests(camera, mark) if "preset" in p]
+    assert len(presets) == 1 and presets[0].startswith("/cgi-bin/camctrl?preset=7&")
+
+
+def test_the_asyncio_monitor_watches_many_devices(sim: KivaraSim) -> None:
+    program = start("monitor.py", address(sim, "cobalt"), address(sim, "flint"), address(sim, "camera"),
+                    "127.0.0.1:1:brisk", "--seconds", "4")
+    try:
+        time.sleep(2)
+        sim.command("rec flint 4 on")
+        out, err = program.communicate(timeout=30)
+    finally:
+        sim.command("rec flint 4 off")
+        if program.poll() is None:
+            program.kill()
+            program.communicate()
+    assert program.returncode == 0, err
+    lines: List[str] = out.splitlines()
+    for family in ("cobalt", "flint", "camera"):
+        assert f"{family} {sim.device(family).host}:{sim.device(family).port}: {sim.device(family).model}," in out
+    assert any("flint" in line and "channel 4 recording" in line for line in lines)
+    assert "brisk 127.0.0.1:1: not watched" in err
+
+
+@pytest.mark.skipif(importlib.util.find_spec("mypy") is None, reason="mypy is not installed")
+def test_the_examples_pass_mypy_strict() -> None:
+    env = dict(os.environ, MYPYPATH=PACKAGE_DIR)
+    done = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental", str(EXAMPLES)],
+                          capture_output=True, text=True, env=env, timeout=120)
+    assert done.returncode == 0, done.stdout + done.stderr
