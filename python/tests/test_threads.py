@@ -53,7 +53,7 @@ def test_each_thread_gets_its_own_failure(connect: Connect) -> None:
 
     def fail_repeatedly(name: str) -> None:
         barrier.wait()
-        for _ in range(200):
+        for _ in range(2000):
             try:
                 calls[name]()
             except tarnlib.DeviceError as error:
