@@ -177,23 +177,82 @@ class SummerTime(_Values):
 
 
 class ErrorDetail(_Values):
-    """The details of an error number that applications commonly act on
-    (``DeviceError.detail``); every other detail comes as UNKNOWN_<n>."""
+    """The named details of an error number (``DeviceError.detail``): the
+    last three digits, which select the message. The argument errors 310 to
+    349 name the argument and record member (``310 + 10 * (argument - 1) +
+    member``) and come as UNKNOWN_<n>, as does any other detail."""
 
+    BAD_DEVICE_TYPE = 201
+    BAD_ACCESS_TYPE = 202
+    BAD_HTTP_URL = 203
+    BAD_HTTP_PORT = 204
+    BAD_TIME_OUT = 205
+    BAD_PROXY_NAME = 206
+    BAD_PROXY_PORT = 207
+    BAD_RETRY_COUNT = 208
+    BAD_RETRY_TIME = 209
+    BAD_USER_NAME = 210
+    BAD_PASSWORD = 211
+    BAD_HEALTH_CHECK = 212
+    FIRST_ARGUMENT_ERROR = 310
+    LAST_ARGUMENT_ERROR = 349
     NOT_LOGGED_IN = 601
     BAD_ANSWER = 602
     WRONG_CREDENTIALS = 603
     NOT_SUPPORTED = 604
     SESSION_ENDED = 605
+    NO_PAN_TILT_ZOOM = 606
+    NO_FOCUS = 607
+    FOCUS_YIELDS = 608
     NO_CHANNEL_INFO = 609
+    NO_AUTO_MODE = 610
     ALREADY_RUNNING = 611
+    NO_TRIGGER = 613
+    NO_SEARCH_KIND = 614
     WRONG_FAMILY = 615
+    NO_PRESET_DELETE = 616
+    SD_BACKUP_IGNORED = 617
+    BAD_TIME_ORDER = 618
+    SEARCH_TOO_LATE = 619
+    PORT_FORWARDING_OFF = 620
+    NO_PORT_FORWARDING_PAGE = 621
+    PRESET_DURING_AUTO_PAN = 622
+    HOME_POSITION_FIXED = 623
+    LOGIN_USER_EXCESS = 624
+    LOGIN_NETWORK = 625
+    LOGIN_HOST = 626
+    LOGIN_CONFIGURING = 627
+    LOGIN_MEASURING = 628
+    LOGIN_CONFIG_USER = 629
+    LOGIN_REBOOTING = 630
+    LOGIN_SLEEPING = 631
+    LOGIN_PLAY_ONLY = 632
+    LOGIN_NO_DISK = 633
+    LOGIN_ADDRESS_SETUP = 634
+    LOGIN_CHANGING_SETTINGS = 635
+    LOGIN_POWER_FAILURE = 636
+    LOGIN_SYSTEM_ERROR = 637
+    LOGIN_REFUSED = 638
     FIRST_LOGIN_REFUSAL = 624
     LAST_LOGIN_REFUSAL = 638
     EMPTY_ANSWER = 639
+    NO_BACK_FOCUS = 640
+    NO_LUMORA = 641
     NO_SEARCH = 642
     NO_CURRENT_INFO = 643
     NO_SUCH_KEY = 644
+    NO_PRESETS = 645
+    ONE_CHANNEL_ONLY = 646
+    NO_PRESET_SEQUENCE = 647
+    NO_AUTO_SORT = 648
+    NO_PATROL = 649
+    NO_SUCH_PATROL = 650
+    CAMERA_TIME_TOO_LATE = 651
+    CAMERA_TIME_TOO_EARLY = 652
+    BAD_TIME_FORMAT = 653
+    CLIENT_FAILED = 701
+    CONNECTION_FAILED = 702
+    REQUEST_FAILED = 703
     SEND_FAILED = 704
     AUTHENTICATION = 705
     NO_SUCH_PAGE = 706
@@ -298,3 +357,42 @@ LED_MODE_MIN = 0  #: the camera's own indicator-lamp modes
 LED_MODE_MAX = 13
 MAX_SEARCH_RESULTS = 3000  #: records per search
 MAX_MOTION_AREAS = 4  #: areas of a motion search
+MAX_CHANNEL_TEXT = 64  #: characters of a channel selection text
+MAX_PRESET = 256  #: the highest preset number of any model (some have 64)
+LUMORA_OFF = 0  #: the value of CamOperation.LUMORA: off
+LUMORA_ON = 1  #: and on
+UID_NONE = "-1"  #: Device.uid without a session
+UID_CAMERA = "0"  #: Device.uid of every camera and encoder session
+MAX_UID_LENGTH = 16
+# DeviceInfo.model_class: a recorder's model number, or one of these.
+MODEL_CLASS_FIRST_RECORDER = 0
+MODEL_CLASS_LAST_RECORDER = 13
+MODEL_CLASS_CAMERA = 100
+MODEL_CLASS_ENCODER = 200
+MODEL_CLASS_UNKNOWN = 999  #: not identified (also after logout)
+# Device.move_to: the absolute position's ranges.
+POSITION_MIN_PAN = 0
+POSITION_MAX_PAN = 3599
+POSITION_MIN_TILT = -300
+POSITION_MAX_TILT = 900
+POSITION_MIN_ZOOM = 10
+POSITION_MAX_ZOOM = 360
+POSITION_MIN_FOCUS = 14
+POSITION_MAX_FOCUS = 9999
+# Device.center: the picture's width and height.
+PICTURE_MIN_SIDE = 1
+PICTURE_MAX_SIDE = 65535
+# TimeZone.offset_minutes.
+TIME_ZONE_MIN_OFFSET = -720
+TIME_ZONE_MAX_OFFSET = 780
+# Date-time texts.
+DATE_TIME_FORMAT = "YYYY/MM/DD hh:mm:ss"
+DATE_TIME_LENGTH = 19
+SEARCH_END_BEFORE = "2035/01/01 00:00:00"  #: a search ends before this
+CAMERA_TIME_BEFORE = "2036/01/01 00:00:00"  #: set_camera_time takes times before this
+CAMERA_TIME_AFTER = "2005/12/31 23:59:59"  #: and after this
+# Device.search_motion: its mask and the areas' sensitivity.
+MOTION_MIN_MASK = 0
+MOTION_MAX_MASK = 3
+MOTION_AREA_OFF = 0  #: a sensitivity that leaves the area out
+MOTION_MAX_SENSITIVITY = 3

@@ -33,7 +33,20 @@ class DeviceError(Exception):
 
     @property
     def stage(self) -> int:
+        """1 checks before a request, 2 the exchange and its answer, 3 device
+        identification, 9 an object that could not be created."""
         return self.code % 1000000 // 100000
+
+    @property
+    def leading(self) -> int:
+        return self.code % 10000000 // 1000000
+
+    @property
+    def category(self) -> int:
+        """The hundreds of the detail: 2 a connection parameter, 3 an
+        argument, 6 the state, the answer or the device's capabilities, 7 the
+        HTTP exchange, 9 resources."""
+        return self.code % 1000 // 100
 
     def __str__(self) -> str:
         return f"{self.message} (error {self.code})" if self.code else self.message
@@ -89,6 +102,12 @@ _NOT_SUPPORTED = {604, 606, 607, 609, 610, 612, 613, 616, 620, 621, 640, 641, 64
 _INVALID = {614, 615, 617, 618, 619, 623, 646, 651, 652, 653}
 _CONNECTION = {701, 702, 703, 704, 711, 712}
 _LOGIN = {603, 705} | set(range(624, 639))
+
+
+def argument_error(argument: int, member: int = 0) -> int:
+    """The detail of an argument error: argument from 1, member of a record
+    argument from 1 (0: the argument itself)."""
+    return 300 + 10 * argument + member
 
 
 def error_class(code: int) -> type[DeviceError]:

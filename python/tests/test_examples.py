@@ -109,3 +109,28 @@ def test_the_examples_pass_mypy_strict() -> None:
     done = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental", str(EXAMPLES)],
                           capture_output=True, text=True, env=env, timeout=120)
     assert done.returncode == 0, done.stdout + done.stderr
+
+
+def test_the_readme_python_quick_start(sim: KivaraSim, tmp_path: "os.PathLike[str]") -> None:
+    readme = (ROOT / "README.md").read_text()
+    program = readme.split("### Python quick start", 1)[1].split("```python\n", 1)[1].split("```", 1)[0]
+    path = os.path.join(tmp_path, "quickstart.py")
+    with open(path, "w") as out:
+        out.write(program)
+    cobalt = sim.device("cobalt")
+    running = subprocess.Popen([sys.executable, path, cobalt.host, str(cobalt.port)], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, env=environment())
+    try:
+        time.sleep(2)
+        sim.command("alarm cobalt raise 2 1")
+        out, err = running.communicate(timeout=30)
+    finally:
+        sim.command("alarm cobalt clear")
+        if running.poll() is None:
+            running.kill()
+            running.communicate()
+    assert running.returncode == 0, err
+    lines = out.splitlines()
+    assert lines[0].startswith(f"{cobalt.model}, version ")
+    assert lines[1] == "channel 1: CM-10x connected"
+    assert any(line.startswith("alarm: alarm at ") for line in lines)

@@ -77,12 +77,47 @@ OTHERS: Dict[Tuple[str, str], object] = {
     ("led_mode", "kMax"): enums.LED_MODE_MAX,
     ("search", "kMaxResults"): enums.MAX_SEARCH_RESULTS,
     ("search", "kMaxVmdAreas"): enums.MAX_MOTION_AREAS,
+    ("search", "kMaxCameraText"): enums.MAX_CHANNEL_TEXT,
+    ("call_mode", "kSynchronous"): False,  # the extension's run_async
+    ("call_mode", "kAsynchronous"): True,
+    ("uid", "kNone"): enums.UID_NONE,
+    ("uid", "kCameraOrEncoder"): enums.UID_CAMERA,
+    ("uid", "kMaxLength"): enums.MAX_UID_LENGTH,
+    ("model_class", "kFirstRecorder"): enums.MODEL_CLASS_FIRST_RECORDER,
+    ("model_class", "kLastRecorder"): enums.MODEL_CLASS_LAST_RECORDER,
+    ("model_class", "kCamera"): enums.MODEL_CLASS_CAMERA,
+    ("model_class", "kEncoder"): enums.MODEL_CLASS_ENCODER,
+    ("model_class", "kUnknown"): enums.MODEL_CLASS_UNKNOWN,
+    ("cam_position", "kMinPan"): enums.POSITION_MIN_PAN,
+    ("cam_position", "kMaxPan"): enums.POSITION_MAX_PAN,
+    ("cam_position", "kMinTilt"): enums.POSITION_MIN_TILT,
+    ("cam_position", "kMaxTilt"): enums.POSITION_MAX_TILT,
+    ("cam_position", "kMinZoom"): enums.POSITION_MIN_ZOOM,
+    ("cam_position", "kMaxZoom"): enums.POSITION_MAX_ZOOM,
+    ("cam_position", "kMinFocus"): enums.POSITION_MIN_FOCUS,
+    ("cam_position", "kMaxFocus"): enums.POSITION_MAX_FOCUS,
+    ("centering", "kMinPictureSide"): enums.PICTURE_MIN_SIDE,
+    ("centering", "kMaxPictureSide"): enums.PICTURE_MAX_SIDE,
+    ("cam_operation", "kMaxPreset"): enums.MAX_PRESET,
+    ("cam_operation", "kLumoraOff"): enums.LUMORA_OFF,
+    ("cam_operation", "kLumoraOn"): enums.LUMORA_ON,
+    ("time_zone", "kMinOffset"): enums.TIME_ZONE_MIN_OFFSET,
+    ("time_zone", "kMaxOffset"): enums.TIME_ZONE_MAX_OFFSET,
+    ("date_time", "kFormat"): enums.DATE_TIME_FORMAT,
+    ("date_time", "kLength"): enums.DATE_TIME_LENGTH,
+    ("date_time", "kSearchEndBefore"): enums.SEARCH_END_BEFORE,
+    ("date_time", "kCameraTimeBefore"): enums.CAMERA_TIME_BEFORE,
+    ("date_time", "kCameraTimeAfter"): enums.CAMERA_TIME_AFTER,
+    ("vmd", "kMinMask"): enums.MOTION_MIN_MASK,
+    ("vmd", "kMaxMask"): enums.MOTION_MAX_MASK,
+    ("vmd", "kAreaOff"): enums.MOTION_AREA_OFF,
+    ("vmd", "kMaxSensitivity"): enums.MOTION_MAX_SENSITIVITY,
 }
 
 
-def header_constants() -> Dict[Tuple[str, str], int]:
+def header_constants() -> Dict[Tuple[str, str], object]:
     """(namespace, name) -> value of every constant of the header."""
-    constants: Dict[Tuple[str, str], int] = {}
+    constants: Dict[Tuple[str, str], object] = {}
     group = ""
     for line in HEADER.read_text().splitlines():
         opened = re.match(r"namespace (\w+) \{", line)
@@ -90,9 +125,12 @@ def header_constants() -> Dict[Tuple[str, str], int]:
             group = opened.group(1)
         elif re.match(r"\}\s*// namespace (\w+)", line) and "kivara" not in line:
             group = ""
-        constant = re.match(r"inline constexpr long (k\w+) = (-?\d+);", line)
-        if constant:
-            constants[(group, constant.group(1))] = int(constant.group(2))
+        number = re.match(r"inline constexpr (?:long|int) (k\w+) = (-?\d+);", line)
+        if number:
+            constants[(group, number.group(1))] = int(number.group(2))
+        text = re.match(r'inline constexpr const char\* (k\w+) = "(.*)";', line)
+        if text:
+            constants[(group, text.group(1))] = text.group(2)
     return constants
 
 
@@ -102,7 +140,7 @@ def python_name(name: str) -> str:
 
 def test_every_header_value_has_its_python_name() -> None:
     constants = header_constants()
-    assert len(constants) > 150  # the parse found the header's constants
+    assert len(constants) > 240  # the parse found the header's constants
     for (group, name), value in constants.items():
         if (group, name) in OTHERS:
             assert OTHERS[(group, name)] == value, (group, name)
@@ -155,8 +193,9 @@ def test_error_classes(code: int, cls: type, also: type) -> None:
 
 def test_error_number_parts_and_pickling() -> None:
     error = tarnlib.errors._from_failure(32217705, "[Kivara] Failed to authentication of login.(AlarmOperation)", False)
-    assert (error.code, error.detail, error.function, error.stage) == (
-        32217705, tarnlib.ErrorDetail.AUTHENTICATION, tarnlib.Function.ALARM_OPERATION, 2)
+    assert (error.code, error.detail, error.function, error.stage, error.leading, error.category) == (
+        32217705, tarnlib.ErrorDetail.AUTHENTICATION, tarnlib.Function.ALARM_OPERATION, 2, 2, 7)
+    assert tarnlib.errors.argument_error(2, 3) == 323
     assert str(error) == "[Kivara] Failed to authentication of login.(AlarmOperation) (error 32217705)"
     copy = pickle.loads(pickle.dumps(error))
     assert type(copy) is type(error) and (copy.code, copy.message) == (error.code, error.message)
