@@ -17,8 +17,9 @@ if ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "inst
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q libclang-rt-14-dev >/dev/null
 fi
 dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+# Line tables are enough for the stack trace of a finding.
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DTARNLIB_BUILD_FUZZ=ON -DTARNLIB_BUILD_TESTS=OFF \
-  -DTARNLIB_BUILD_TOOLS=OFF >/dev/null
+  -DTARNLIB_BUILD_TOOLS=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build "$dir" -j"$(nproc)" >/dev/null
 # Fresh seeds on every run; what a run adds to a corpus stays in the build
 # folder.

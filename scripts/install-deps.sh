@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing tarnlib need, when
 # they are missing. Needs root (or sudo) only when something is missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libcurl4-openssl-dev libcpp-httplib-dev libcli11-dev libgtest-dev libgmock-dev nlohmann-json3-dev libfmt-dev dpkg-dev libbenchmark-dev doxygen file lintian python3-dev pybind11-dev python3-pytest mypy python3-requests)
+packages=(cmake g++ make pkg-config libcurl4-openssl-dev libcpp-httplib-dev libcli11-dev libgtest-dev libgmock-dev nlohmann-json3-dev dpkg-dev libbenchmark-dev doxygen file lintian python3-dev pybind11-dev python3-pytest mypy python3-requests)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -8,4 +8,7 @@ dir=${1:-$root/build}
 shift || true
 "$root/scripts/build.sh" "$dir" "$@"
 cd "$dir"
-ctest -j"$(nproc)" --output-on-failure --timeout 300
+# Most tests wait (time-outs, polls, simulated devices), so many run per
+# core; a CPU-heavy test takes a whole core's slots (cmake/testing.cmake).
+slots=$(sed -n 's/^TARNLIB_TEST_SLOTS_PER_CORE:STRING=//p' CMakeCache.txt)
+ctest -j"$(( $(nproc) * ${slots:-1} ))" --output-on-failure --timeout 300
