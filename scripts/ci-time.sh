@@ -32,7 +32,7 @@ took=$((SECONDS - start))
 
 # The stage lines that .ci/run prints as each stage ends.
 grep -E '^== .* [0-9]+ min [0-9]+ s$' "$log" | sed 's/^== //' || true
-printf '%-40s %3d min %02d s (%s)\n' "whole run" $((took / 60)) $((took % 60)) "$status"
+printf '%-46s %3d min %02d s (%s)\n' "whole run" $((took / 60)) $((took % 60)) "$status"
 if [ "$status" != green ]; then
   tail -n 60 "$log"
   echo "kept: $clone"
