@@ -10,8 +10,11 @@ configure=()
 targets=()
 while [ $# -gt 0 ]; do
   if [ "$1" = --target ]; then
-    targets+=("$2")
-    shift 2
+    shift
+    while [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; do
+      targets+=("$1")
+      shift
+    done
   else
     configure+=("$1")
     shift
