@@ -66,10 +66,11 @@ HttpServer::HttpServer() = default;
 
 HttpServer::~HttpServer() { Stop(); }
 
-bool HttpServer::Start(Handler handler, const std::string& address, int port) {
+bool HttpServer::Start(Handler handler, const std::string& address, int port, std::size_t threads) {
   if (server_) return false;
   handler_ = std::move(handler);
   auto server = std::make_unique<httplib::Server>();
+  if (threads > 0) server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server->set_keep_alive_max_count(1);
   server->set_read_timeout(5, 0);
   server->set_write_timeout(5, 0);

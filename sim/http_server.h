@@ -53,7 +53,10 @@ class HttpServer {
 
   // Binds and starts serving. port 0 picks a free port. Returns false when
   // the address cannot be bound. Requests are accepted once Start returns.
-  bool Start(Handler handler, const std::string& address = "127.0.0.1", int port = 0);
+  // Requests are served by `threads` threads (0: the server library's
+  // default, about one per core); more for devices that hold many slow
+  // answers at once.
+  bool Start(Handler handler, const std::string& address = "127.0.0.1", int port = 0, std::size_t threads = 0);
   // Stops accepting, waits for the serving threads. Called by the destructor.
   void Stop();
 

@@ -35,11 +35,11 @@ std::string ContentType(const ScriptedAnswer& answer) {
 
 }  // namespace
 
-ScriptedDevice::ScriptedDevice(const std::string& address) {
+ScriptedDevice::ScriptedDevice(const std::string& address, std::size_t threads) {
   default_answer_.status = 404;
   default_answer_.body = "Not Found";
   ok_ = server_.Start([this](const ReceivedRequest& request, httplib::Response& response) { Serve(request, response); },
-                      address);
+                      address, 0, threads);
 }
 
 ScriptedDevice::~ScriptedDevice() {

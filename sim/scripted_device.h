@@ -43,8 +43,9 @@ class ScriptedDevice {
   using Handler = std::function<ScriptedAnswer(const ReceivedRequest&)>;
 
   // Starts serving on address (an ephemeral port); ready when constructed.
-  // ok() tells whether the address could be bound.
-  explicit ScriptedDevice(const std::string& address = "127.0.0.1");
+  // ok() tells whether the address could be bound. threads: as for
+  // HttpServer::Start (0: the default); a request waits for a free one.
+  explicit ScriptedDevice(const std::string& address = "127.0.0.1", std::size_t threads = 0);
   // Releases held and delayed requests, stops and joins the server.
   ~ScriptedDevice();
   ScriptedDevice(const ScriptedDevice&) = delete;

@@ -981,8 +981,12 @@ class KIVARA_API CKivara {
   /// \par Blocks
   /// Only until the call's job has started: the job sends on a thread of its
   /// own, once (Brisk recorders, which keep moving until told to stop) or
-  /// every 500 ms until the next call for the channel. StopConnection,
-  /// Logout and destruction stop every job at once, and a stopped job sends
+  /// every 500 ms until the next call for the channel. That next call
+  /// replaces the job: the request it has in flight is cancelled, a stop it
+  /// had not yet had answered is sent by the newer job, and the newer job
+  /// sends once the replaced request has ended, so that the device gets a
+  /// channel's requests in the order of the calls. StopConnection, Logout
+  /// and destruction stop every job at once, and a stopped job sends
   /// nothing more; only Logout first lets a call that ends a movement
   /// (every value zero) send its requests. A job's failed request goes to
   /// the error listener and ends the job.
@@ -996,8 +1000,9 @@ class KIVARA_API CKivara {
   /// - 608: focus together with pan, tilt or zoom (focus is set to 0;
   ///   likewise).
   /// - 609: the recorder knows no camera on the channel (nothing moves).
+  /// - 611: 64 jobs are live (nothing is sent). A replaced job no longer
+  ///   counts, and a call that ends a movement is never refused.
   /// - 901: the job's thread could not be started.
-  /// - -1 without a new error: 64 jobs are still alive.
   /// - On the job's thread, to the error listener only: \exchange_errors.
   long CamControl(KivaraCamCtlInfo info);
   /// Moves a camera to an absolute pan, tilt, zoom and focus position, held

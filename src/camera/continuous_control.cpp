@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "camera/control_rules.h"
 #include "core/device_request.h"
@@ -37,6 +38,13 @@ struct ContinuousControl::Job {
   bool stopped = false;
   bool in_request = false;
   bool finished = false;
+  // The slots that hold a stop request not yet answered by the device. A
+  // newer call for the channel takes them over.
+  std::array<bool, kControlSlots> stop_pending{};
+  // The jobs of the channel that this one replaced, until none of them is
+  // in a request any more: filled before the job's thread starts, then used
+  // by that thread only.
+  std::vector<std::shared_ptr<Job>> replaced;
   ThreadMark mark;  // for the stops of other threads (see SessionThread)
   Thread thread;
 };
@@ -50,6 +58,34 @@ ContinuousControl::~ContinuousControl() {
   // alone with its job and the hub, and touches nothing else.
   std::lock_guard<std::mutex> lock(hub_->mu);
   for (auto& job : jobs_) job->thread.Detach();
+}
+
+void ContinuousControl::ReplaceLocked(int32_t channel, const std::shared_ptr<Job>& by) {
+  for (auto& job : jobs_) {
+    if (job == by || job->channel != channel || job->finished) continue;
+    if (!job->stopped) {
+      job->stopped = true;
+      job->stop_event.Set();
+      // Its request in flight no longer matters; the newer job cancels it
+      // again until it has ended (a cancel just before a request begins is
+      // forgotten by that request).
+      if (job->in_request) job->http->Cancel(1);
+      // A stop request it has not had answered goes back to the channel:
+      // the slot counts as held again, so that the newer call sends the
+      // stop, or its own movement, in its place. (At once: the stopped job
+      // may end and leave the list before the newer call is built.)
+      for (int slot = 0; slot < kControlSlots; ++slot) {
+        if (job->stop_pending[slot]) held_[channel][slot] = true;
+        job->stop_pending[slot] = false;
+      }
+    }
+    if (by != nullptr) by->replaced.push_back(job);
+  }
+}
+
+std::size_t ContinuousControl::LiveJobsLocked() const {
+  return static_cast<std::size_t>(
+      std::count_if(jobs_.begin(), jobs_.end(), [](const auto& job) { return !job->stopped && !job->finished; }));
 }
 
 std::list<std::shared_ptr<ContinuousControl::Job>> ContinuousControl::TakeFinishedLocked() {
@@ -90,12 +126,7 @@ long ContinuousControl::CamControl(const KivaraCamCtlInfo& info) {
   // A newer call for a channel stops its older jobs before their next cycle.
   {
     std::lock_guard<std::mutex> lock(hub_->mu);
-    for (auto& job : jobs_) {
-      if (job->channel == channel && !job->stopped) {
-        job->stopped = true;
-        job->stop_event.Set();
-      }
-    }
+    ReplaceLocked(channel, nullptr);
   }
   std::this_thread::yield();
 
@@ -119,24 +150,43 @@ long ContinuousControl::CamControl(const KivaraCamCtlInfo& info) {
     // a job it would not see is not started.
     if (core_.State() != kLoggedIn) {
       refusal = ErrorCodeOf(Lead::k2, Stage::k1, kFn, 601);
-    } else if (jobs_.size() + 1 > static_cast<std::size_t>(kMaxLiveJobs)) {
-      // The 65th live job: the call fails with an error of its own, so that
-      // an unrelated earlier error does not stand for it.
-      refusal = ErrorCodeOf(Lead::k2, Stage::k1, kFn, 611);
     } else {
+      // Again under this lock: a job that another thread started for the
+      // channel meanwhile is replaced too, so one job per channel is live.
+      ReplaceLocked(channel, job);
       const std::array<bool, kControlSlots> held_before = held_[channel];
       job->requests = BuildControlRequests({device_type, id.model_id, channel, core_.Uid(), TempValue()}, job->values,
                                            &held_[channel]);
-      jobs_.push_front(job);
-      // The job's thread holds the session alive while it runs, so that
-      // a stop that leaves it to end on its own never frees what it uses.
-      if (!job->thread.Start([this, job, hub = hub_, keep = core_.KeepAlive()] {
-            ThreadMarkScope mark(&job->mark);
-            RunJob(job);
-          })) {
-        jobs_.pop_front();
+      // A slot that is sent and not held afterwards carries a stop request.
+      bool sends_stop = false;
+      for (int slot = 0; slot < kControlSlots; ++slot) {
+        job->stop_pending[slot] = !job->requests.slots[slot].empty() && !held_[channel][slot];
+        sends_stop = sends_stop || job->stop_pending[slot];
+      }
+      // The limit bounds the live jobs (replaced ones no longer count); a
+      // call that ends a movement is never refused for it, so that no
+      // camera is left moving. The refused call fails with an error of its
+      // own, so that an unrelated earlier error does not stand for it.
+      if (!job->release_only && !sends_stop && LiveJobsLocked() + 1 > static_cast<std::size_t>(kMaxLiveJobs)) {
         held_[channel] = held_before;
-        refusal = ErrorCodeOf(Lead::k1, Stage::k1, kFn, 901);
+        refusal = ErrorCodeOf(Lead::k2, Stage::k1, kFn, 611);
+      } else {
+        jobs_.push_front(job);
+        // The job's thread holds the session alive while it runs, so that
+        // a stop that leaves it to end on its own never frees what it uses.
+        if (!job->thread.Start([this, job, hub = hub_, keep = core_.KeepAlive()] {
+              ThreadMarkScope mark(&job->mark);
+              RunJob(job);
+            })) {
+          jobs_.pop_front();
+          held_[channel] = held_before;
+          refusal = ErrorCodeOf(Lead::k1, Stage::k1, kFn, 901);
+        }
+      }
+      if (refusal != 0) {
+        // Nothing is sent for this call: what the replaced jobs had not
+        // sent stays with the channel's flags (restored above).
+        job->replaced.clear();
       }
     }
   }
@@ -155,6 +205,24 @@ void ContinuousControl::RunJob(const std::shared_ptr<Job>& job) {
   const int32_t channel = job->channel;
   // Manual movement ends any automatic mode.
   if (moves) report_status_(channel, 0);
+
+  // The requests of the jobs it replaced reach the device before its own:
+  // they are cancelled (again until they have ended), so that a stop is
+  // never overtaken by an older movement on another connection.
+  {
+    std::unique_lock<std::mutex> lock(hub->mu);
+    for (;;) {
+      bool busy = false;
+      for (auto& old : job->replaced) {
+        if (!old->in_request) continue;
+        busy = true;
+        old->http->Cancel(1);
+      }
+      if (!busy || job->stopped) break;
+      hub->changed.wait_for(lock, std::chrono::milliseconds(kRecancelMs));
+    }
+  }
+  job->replaced.clear();
 
   uint32_t failure = 0;
   bool stop = false;
@@ -177,7 +245,9 @@ void ContinuousControl::RunJob(const std::shared_ptr<Job>& job) {
       {
         std::lock_guard<std::mutex> lock(hub->mu);
         job->in_request = false;
+        if (detail == 0) job->stop_pending[slot] = false;
         held = held_[channel][slot];
+        hub->changed.notify_all();
       }
       if (detail != 0) {
         failure = detail;
@@ -202,7 +272,7 @@ void ContinuousControl::RunJob(const std::shared_ptr<Job>& job) {
   job->http.reset();
   std::lock_guard<std::mutex> lock(hub->mu);
   job->finished = true;
-  hub->finished.notify_all();
+  hub->changed.notify_all();
 }
 
 void ContinuousControl::Stop() {
@@ -222,7 +292,7 @@ void ContinuousControl::Stop() {
         if (job->in_request) job->http->Cancel(1);
       }
       if (!waiting) break;
-      hub_->finished.wait_for(lock, std::chrono::milliseconds(kRecancelMs));
+      hub_->changed.wait_for(lock, std::chrono::milliseconds(kRecancelMs));
     }
     done = TakeFinishedLocked();
   }
@@ -238,7 +308,7 @@ void ContinuousControl::FinishReleases(int timeout_ms) {
     if (!job->release_only || job.get() == t_current_job || (job->mark.Stopping() && CallerIsStopping())) continue;
     waited.push_back(job);
   }
-  hub_->finished.wait_for(lock, std::chrono::milliseconds(std::max(timeout_ms, 0)), [&] {
+  hub_->changed.wait_for(lock, std::chrono::milliseconds(std::max(timeout_ms, 0)), [&] {
     return std::all_of(waited.begin(), waited.end(), [](const std::shared_ptr<Job>& job) { return job->finished; });
   });
 }
@@ -251,7 +321,7 @@ void ContinuousControl::Reset() {
 
 std::size_t ContinuousControl::LiveJobsForTesting() {
   std::lock_guard<std::mutex> lock(hub_->mu);
-  return static_cast<std::size_t>(std::count_if(jobs_.begin(), jobs_.end(), [](auto& j) { return !j->finished; }));
+  return LiveJobsLocked();
 }
 
 }  // namespace tarn

@@ -3,6 +3,12 @@
 // job's requests, once or every 500 ms, until a newer call for the same
 // channel, the stop routine or a failed request ends it.
 //
+// A newer call for a channel replaces its job: the old job stops, its
+// request in flight is cancelled, a stop request it had not had answered is
+// sent by the newer job, and the newer job sends only once the old job's
+// request has ended. Replaced jobs do not count toward the limit of live
+// jobs, and a call that ends a movement is never refused for it.
+//
 // Thread safety: CamControl may be called from several application threads
 // at once, and together with Stop and Reset; the job list and the channels'
 // slot-held flags are guarded by one lock that no application code runs
@@ -57,10 +63,17 @@ class ContinuousControl {
   // What a job's thread shares with this object and may outlive it.
   struct Hub {
     std::mutex mu;
-    std::condition_variable finished;
+    std::condition_variable changed;  // a job finished or left its request
   };
 
   void RunJob(const std::shared_ptr<Job>& job);
+  // Stops the unfinished jobs of the channel other than `by`, cancels their
+  // requests in flight and gives their unanswered stop requests back to the
+  // channel's held flags. With `by`, they become its replaced jobs. Under
+  // the hub's lock.
+  void ReplaceLocked(int32_t channel, const std::shared_ptr<Job>& by);
+  // Jobs that neither finished nor were stopped. Under the hub's lock.
+  std::size_t LiveJobsLocked() const;
   // Takes the finished jobs out of the list; the caller joins them once the
   // lock is released. Under the hub's lock.
   std::list<std::shared_ptr<Job>> TakeFinishedLocked();

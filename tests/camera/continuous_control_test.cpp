@@ -1,8 +1,8 @@
 // CamControl through the public API against a scripted device: the checks
 // and model rules with the exact requests they lead to, the hold and release
 // of each request slot, the 500 ms cycle read from the request log, newer
-// calls that stop older jobs, the live-job limit, silent failures of
-// superseded jobs, and stopping while jobs run.
+// calls that replace older jobs (also slow ones, under a joystick's pace),
+// silent failures of superseded jobs, and stopping while jobs run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,12 @@ namespace {
 constexpr long Err(long detail, long stage = 1, long lead = 2) { return ErrorOf(13, detail, stage, lead); }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The clock of sim::ReceivedRequest::received_ms.
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // The targets of the requests whose path is path.
 Requests SentTo(const PtzSession& s, const std::string& prefix) {
@@ -294,16 +300,17 @@ TEST(CamControlTest, MovementEndsTheAutomaticMode) {
   s.kivara.SetOnOperationStatusListener(nullptr);
 }
 
-// A job stays alive until its thread ends, also after a newer call told it
-// to stop: here channel 1's request hangs while the other 63 channels of a
-// recorder repeat theirs. The 65th live job is refused with an error of its
-// own, and the stop routine cancels them all at once.
-TEST(CamControlTest, SixtyFifthLiveJobAndStopWithJobsInFlight) {
+// A newer call replaces the channel's job even while that job's request
+// hangs: the request is cancelled, the replaced job no longer counts toward
+// the limit of 64 live jobs, and the newer job's requests go out at once.
+// Here channel 1's first movement hangs while the other 63 channels of a
+// recorder repeat theirs; the stop routine then cancels them all at once.
+TEST(CamControlTest, ReplacedJobsNoLongerCountAndStopWithJobsInFlight) {
   PtzSession s(1, "CBT-6407");
   ASSERT_TRUE(s.ok);
   s.device.device().SetHandler("/cgi-bin/directctrl.cgi", [](const sim::ReceivedRequest& request) {
     sim::ScriptedAnswer answer = Answer("OK\r\n");
-    if (request.QueryValue("CH") == "1") answer.fault = sim::Fault::kNoAnswer;
+    if (request.QueryValue("CH") == "1" && request.QueryValue("DPAN") == "20") answer.fault = sim::Fault::kNoAnswer;
     return answer;
   });
   RecordingListener errors;
@@ -312,11 +319,24 @@ TEST(CamControlTest, SixtyFifthLiveJobAndStopWithJobsInFlight) {
     ASSERT_EQ(s.kivara.CamControl({ch, 20, 0, 0, 0, 0}), 0) << ch;
     ASSERT_TRUE(s.device.device().WaitForRequests(1, 2000));
   }
-  EXPECT_EQ(s.kivara.CamControl({1, 0, 0, 3, 0, 0}), -1);
-  EXPECT_EQ(s.Code(), Err(611));
+  // A 65th job, for channel 1: its hanging job is replaced, and the zoom is
+  // sent long before that job's 5 s time-out.
+  const std::string zoom = "/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=0&DTILT=0&ZOOM=3&CH=1&TEMP=N";
+  const std::string release = "/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=0&DTILT=0&ZOOM=0&CH=1&TEMP=N";
+  const auto zoomed = std::chrono::steady_clock::now();
+  EXPECT_EQ(s.kivara.CamControl({1, 0, 0, 3, 0, 0}), 0) << LastErrorOf(s.kivara).text;
+  for (int i = 0; i < 300 && SentTo(s, zoom).empty(); ++i) SleepMs(10);
+  EXPECT_FALSE(SentTo(s, zoom).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - zoomed, std::chrono::milliseconds(2000));
   EXPECT_EQ(s.kivara.CamControl({1, 0, 0, 5, 0, 0}), -1);  // a range check still comes first
   EXPECT_EQ(s.Code(), Err(314));
+  errors.Clear();
+  EXPECT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);
+  for (int i = 0; i < 300 && SentTo(s, release).empty(); ++i) SleepMs(10);
+  EXPECT_EQ(SentTo(s, release).size(), 1u);
   SleepMs(600);
+  // The replaced jobs were stopped: none reported its cancelled request.
+  EXPECT_TRUE(errors.CallsOf("error").empty());
   errors.Clear();
 
   const auto start = std::chrono::steady_clock::now();
@@ -332,6 +352,127 @@ TEST(CamControlTest, SixtyFifthLiveJobAndStopWithJobsInFlight) {
   SleepMs(600);
   EXPECT_TRUE(s.Sent().empty());
   s.kivara.SetOnErrorListener(nullptr);
+}
+
+// A joystick moves cameras at 50 Hz while each movement takes the camera
+// a long time to answer: the older movements never fill the job limit, so
+// no call is refused, and the final release reaches the camera after every
+// movement of its channel. One thread against a camera that answers in
+// 1.5 s, and eight threads on the channels of a recorder that answers in
+// 0.3 to 0.45 s.
+TEST(CamControlTest, JoystickAgainstASlowDeviceEndsWithTheStop) {
+  struct Case {
+    long type;
+    const char* model;
+    int threads;
+    int fastest_ms;  // the device's answers take from fastest_ms to slowest_ms
+    int slowest_ms;
+    int calls;      // per thread, one every 20 ms
+  } cases[] = {
+      {2, "CM-110", 1, 1500, 1500, 100},
+      {4, "FLT-1600", 8, 300, 450, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    // The device holds every answer it was asked for, also of requests the
+    // session gave up: a thread for each.
+    const std::size_t serving = static_cast<std::size_t>(c.threads) * (c.slowest_ms / 20 + 8);
+    PtzSession s(c.type, c.model, {}, serving);
+    ASSERT_TRUE(s.ok);
+    const std::string path = c.type == 2 ? "/cgi-bin/directctrl" : "/cgi-bin/directctrl.cgi";
+    std::atomic<int> answered{0};
+    s.device.device().SetHandler(path, [&c, &answered](const sim::ReceivedRequest&) {
+      sim::ScriptedAnswer answer = Answer("OK\r\n");
+      answer.fault = sim::Fault::kDelay;
+      answer.delay_ms = c.fastest_ms + (answered++ * 37) % (c.slowest_ms - c.fastest_ms + 1);
+      return answer;
+    });
+    std::atomic<int> refused{0};
+    std::vector<int64_t> released_ms(static_cast<std::size_t>(c.threads));
+    std::vector<std::thread> sticks;
+    for (int t = 0; t < c.threads; ++t) {
+      sticks.emplace_back([&, t] {
+        const long channel = t + 1;
+        auto tick = std::chrono::steady_clock::now();
+        for (int i = 0; i < c.calls; ++i) {
+          if (s.kivara.CamControl({channel, 10 + i % 40, (i % 7) - 3, 0, 0, 0}) != 0) ++refused;
+          tick += std::chrono::milliseconds(20);
+          std::this_thread::sleep_until(tick);
+        }
+        if (s.kivara.CamControl({channel, 0, 0, 0, 0, 0}) != 0) ++refused;
+        released_ms[static_cast<std::size_t>(t)] = SteadyMs();
+      });
+    }
+    for (auto& t : sticks) t.join();
+    EXPECT_EQ(refused, 0) << LastErrorOf(s.kivara).text;
+    // Each channel's last request is its stop, sent at once rather than
+    // after the older movements' answers.
+    auto stop_of = [&](long channel) {
+      return c.type == 2 ? std::string("/cgi-bin/directctrl?dpan=0&dtilt=0&zoom=0&TEMP=N")
+                         : "/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=0&DTILT=0&ZOOM=0&CH=" + std::to_string(channel) +
+                               "&TEMP=N";
+    };
+    auto stops_sent = [&] {
+      int n = 0;
+      for (const auto& r : s.device.device().Requests()) {
+        for (long ch = 1; ch <= c.threads; ++ch) n += MaskTimes(r.target) == stop_of(ch);
+      }
+      return n;
+    };
+    for (int i = 0; i < 500 && stops_sent() < c.threads; ++i) SleepMs(10);
+    SleepMs(700);  // a cycle: nothing repeats after the stop
+    const auto log = s.device.device().Requests();
+    for (long ch = 1; ch <= c.threads; ++ch) {
+      SCOPED_TRACE(ch);
+      const sim::ReceivedRequest* last = nullptr;
+      int stops = 0;
+      for (const auto& r : log) {
+        if (r.path != path || (c.type != 2 && r.QueryValue("CH") != std::to_string(ch))) continue;
+        last = &r;
+        stops += MaskTimes(r.target) == stop_of(ch);
+      }
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(MaskTimes(last->target), stop_of(ch));
+      EXPECT_EQ(stops, 1);
+      EXPECT_LT(last->received_ms - released_ms[static_cast<std::size_t>(ch - 1)], 1000);
+    }
+    s.kivara.StopConnection();
+  }
+}
+
+// Two releases in a row, the second while the first one's stop requests
+// are still on their way: the stop requests the first had not had answered
+// are sent by the second, so that no control of the camera is left moving.
+TEST(CamControlTest, ReleaseReplacedBeforeItsStopsWereAnswered) {
+  PtzSession s(4, "FLT-1600");
+  ASSERT_TRUE(s.ok);
+  // The pan stop takes the recorder 800 ms to answer.
+  s.device.device().SetHandler("/cgi-bin/directctrl.cgi", [](const sim::ReceivedRequest& request) {
+    sim::ScriptedAnswer answer = Answer("OK\r\n");
+    if (request.QueryValue("DPAN") == "0" && request.HasQueryKey("ZOOM")) {
+      answer.fault = sim::Fault::kDelay;
+      answer.delay_ms = 800;
+    }
+    return answer;
+  });
+  ASSERT_EQ(s.kivara.CamControl({1, 30, 0, 0, 2, 0}), 0);  // pan and focus both move
+  const std::string pan_stop = "/cgi-bin/directctrl.cgi?UID=UID0001&DPAN=0&DTILT=0&ZOOM=0&CH=1&TEMP=N";
+  const std::string focus_stop = "/cgi-bin/directctrl.cgi?UID=UID0001&FOCUS=0&CH=1&TEMP=N";
+  ASSERT_TRUE(s.device.device().WaitForRequests(2, 2000));
+  s.Clear();
+  ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);
+  // The first release's pan stop is on its way; its focus stop waits.
+  for (int i = 0; i < 200 && SentTo(s, pan_stop).empty(); ++i) SleepMs(5);
+  ASSERT_EQ(SentTo(s, pan_stop).size(), 1u);
+  ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);
+  for (int i = 0; i < 300 && SentTo(s, focus_stop).empty(); ++i) SleepMs(10);
+  SleepMs(600);  // a cycle: nothing more comes
+  EXPECT_EQ(SentTo(s, focus_stop).size(), 1u);
+  EXPECT_GE(SentTo(s, pan_stop).size(), 1u);
+  const Requests sent = s.Sent();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), focus_stop);
+  s.kivara.StopConnection();
 }
 
 // A failed request is reported through the error listener only, and not at

@@ -28,8 +28,11 @@ inline sim::ScriptedAnswer Answer(const std::string& body, int status = 200) {
 // channels' cameras are those of channel_models (channel 1 first). A model
 // in brackets is one the model table lacks, named on the information page.
 struct PtzSession {
-  PtzSession(long type, const std::string& model, const std::vector<std::string>& channel_models = {})
-      : device(type, Unbracketed(model)) {
+  // serving_threads: see sim::ScriptedDevice (more for devices that hold
+  // many slow answers at once).
+  PtzSession(long type, const std::string& model, const std::vector<std::string>& channel_models = {},
+             std::size_t serving_threads = 0)
+      : device(type, Unbracketed(model), serving_threads) {
     if (model.front() == '[') {
       device.Change([&](ScriptedRecorder::Pages& p) { p.getinfo += "NAME=" + Unbracketed(model) + "\r\n"; });
     }

@@ -46,7 +46,8 @@ std::string AsStatusPage(const std::vector<int>& recording, const std::string& y
   return page;
 }
 
-ScriptedRecorder::ScriptedRecorder(long device_type, const std::string& model_text) : device_type_(device_type) {
+ScriptedRecorder::ScriptedRecorder(long device_type, const std::string& model_text, std::size_t serving_threads)
+    : device_type_(device_type), device_("127.0.0.1", serving_threads) {
   const bool recorder = device_type == 0 || device_type == 1 || device_type == 4;
   pages_.getinfo = recorder ? RecorderInfoPage(device_type, model_text) : CameraInfoPage("KV-" + model_text);
   pages_.start = KeyAnswer("K3y");

@@ -36,8 +36,9 @@ class ScriptedRecorder {
   };
 
   // A device of the family: a recorder logs in with key "K3y" and gets UID
-  // "UID0001"; a camera or encoder needs no login.
-  ScriptedRecorder(long device_type, const std::string& model_text);
+  // "UID0001"; a camera or encoder needs no login. serving_threads: see
+  // sim::ScriptedDevice.
+  ScriptedRecorder(long device_type, const std::string& model_text, std::size_t serving_threads = 0);
 
   Pages Get();
   template <typename Fn>
