@@ -1279,16 +1279,17 @@ class KIVARA_API CKivara {
   /// - Otherwise as SearchOperation.
   long VMDSearchOperationEx(KivaraVMDSearchCtlInfo info, int async, IAppDeviceCB* callback,
                             class CKivaraSearchResultEx* result);
-  /// Cancels the search in progress: wakes a search that waits for the
-  /// device and returns once it has ended; a search that is reading its
-  /// result pages is not interrupted and ends by itself. A cancelled search
-  /// succeeds with the results read so far; the completion call of an
-  /// asynchronous search still follows.
+  /// Cancels the search in progress wherever it is: its waits for the
+  /// device (status polls, result pages not ready) are woken and its request
+  /// in flight aborted. The search ends with the results read so far: a
+  /// synchronous search returns 0, an asynchronous one makes its one
+  /// completion call with their number; a Brisk recorder is sent its clear
+  /// request.
   /// \par Thread
   /// Any thread other than the one running a synchronous search.
   /// \par Blocks
-  /// Until the search has ended: at most HttpTimeOut seconds after the
-  /// wake, longer while it reads result pages.
+  /// Until the search has ended: at most HttpTimeOut seconds (a clear
+  /// request still unanswered then is aborted).
   /// \par Errors
   /// - 604: not a recorder.
   /// - 642: no search runs.

@@ -28,9 +28,9 @@ class SearchService::Run {
       s_.channel_ = channel_.get();
     }
     if (uint32_t detail = OpenChannel(*channel_, s_.core_.Params()); detail != 0) return Failure(detail);
-    if (StopRequested()) return End(Ending::kCancel, 0);
+    if (EndRequested()) return End(Ending::kCancel, 0);
     if (uint32_t detail = RunPath(*channel_, StartPath()); detail != 0) {
-      return StopRequested() ? End(Ending::kCancel, 0) : Failure(detail);
+      return EndRequested() ? End(Ending::kCancel, 0) : Failure(detail);
     }
     channel_->SetPath(SearchStatusPath(uid_, TempValue()).c_str());
     if (int32_t code = Poll(); code != 0) return End(Ending::kError, code);
@@ -52,13 +52,13 @@ class SearchService::Run {
 
  private:
   int32_t Error(uint32_t detail) const { return ErrorCodeOf(Lead::k2, Stage::k2, fn_, detail); }
-  // A request failure; one that the stop routine caused ends the search as
-  // cancelled, with nothing reported.
-  int32_t Failure(uint32_t detail) { return StopRequested() ? End(Ending::kCancel, 0) : Error(detail); }
+  // A request failure; one that a cancel or the stop routine caused ends
+  // the search as cancelled, with nothing reported.
+  int32_t Failure(uint32_t detail) { return EndRequested() ? End(Ending::kCancel, 0) : Error(detail); }
 
-  bool StopRequested() {
+  bool EndRequested() {
     std::lock_guard<std::mutex> lock(s_.mu_);
-    return s_.stop_requested_;
+    return s_.end_requested_;
   }
 
   std::string StartPath() const {
@@ -105,7 +105,7 @@ class SearchService::Run {
         return 0;
       }
       if (uint32_t detail = channel_->Run(); detail != 0) {
-        if (StopRequested()) {
+        if (EndRequested()) {
           s_.woken_.store(true);
           return 0;
         }
@@ -124,15 +124,15 @@ class SearchService::Run {
     }
   }
 
-  // One request and its answer; a request that the stop routine aborted
-  // counts as a wake.
+  // One request and its answer; a request that a cancel or the stop routine
+  // aborted counts as a wake.
   int32_t Fetch(const std::string& path, std::string* answer) {
-    if (StopRequested()) {
+    if (EndRequested()) {
       s_.woken_.store(true);
       return 0;
     }
     if (uint32_t detail = RunPath(*channel_, path); detail != 0) {
-      if (StopRequested()) {
+      if (EndRequested()) {
         s_.woken_.store(true);
         return 0;
       }
@@ -168,7 +168,8 @@ class SearchService::Run {
         return 0;
       }
       // A page that never becomes ready ends the search after a bounded
-      // number of attempts; the stop routine ends the pause at once.
+      // number of attempts; a cancel or the stop routine ends the pause at
+      // once.
       if (attempt + 1 >= s_.timing_.not_ready_attempts) return Error(709);
       if (s_.stop_pause_.Wait(s_.timing_.not_ready_pause_ms)) {
         s_.woken_.store(true);
@@ -193,6 +194,10 @@ class SearchService::Run {
   void Clear() { RunPath(*channel_, ClearPath(uid_, TempValue())); }
 
   int32_t End(Ending ending, int32_t code) {
+    {
+      std::lock_guard<std::mutex> lock(s_.mu_);
+      s_.ending_ = true;
+    }
     switch (ending) {
       case Ending::kNormal:
       case Ending::kError:

@@ -13,6 +13,9 @@ namespace {
 std::mutex g_timing_mu;
 SearchTiming g_timing;
 
+// How often a cancel or stop asks the running search again to end.
+constexpr int kReaskMs = 100;
+
 // The worker whose body runs on this thread, if any.
 thread_local const void* t_current_worker = nullptr;
 
@@ -190,7 +193,8 @@ void SearchService::EndSearch() {
   // A cancel or stop that came too late for this search does not reach the
   // next one.
   wake_pending_ = false;
-  stop_requested_ = false;
+  end_requested_ = false;
+  ending_ = false;
   stop_pause_.Reset();
   cancelled_.store(false);
   running_.store(false, std::memory_order_release);
@@ -241,28 +245,41 @@ int SearchService::WaitBoundMs() const {
   return static_cast<int>(std::clamp<int64_t>(ms, 0, INT32_MAX));
 }
 
+void SearchService::AskToEndLocked(bool abort_ending) {
+  // The request in progress is aborted before the waits are woken: a woken
+  // search goes on to its clear request, which must not meet the abort.
+  if (channel_ != nullptr && (abort_ending || !ending_)) channel_->Cancel(1);
+  wake_pending_ = true;
+  end_requested_ = true;
+  stop_pause_.Set();
+  if (polling_) wake_.Set();
+}
+
 long SearchService::Cancel() {
   constexpr Fn fn = Fn::kSearchCancel;
   if (!IsRecorder(core_.DeviceType())) return core_.Fail(Lead::k2, Stage::k1, fn, 604);
-  const auto bound = std::chrono::milliseconds(WaitBoundMs());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitBoundMs());
   std::unique_lock<std::mutex> lock(mu_);
   if (!Running()) {
     lock.unlock();
     return core_.Fail(Lead::k2, Stage::k1, fn, 642);
   }
   cancelled_.store(true);
-  // A status poll that starts from now on ends at once.
-  wake_pending_ = true;
+  // The search ends wherever it is: a status poll, the pause before a page
+  // is asked for again, or a request. Asked again until it has ended (an
+  // abort that came between two requests is forgotten by the next one),
+  // and at the time-out the clear request of its ending is aborted too.
+  AskToEndLocked(false);
   while (Running()) {
-    if (polling_) {
-      wake_.Set();
-      // Woken by the search's end, at most HttpTimeOut seconds.
-      ended_cv_.wait_for(lock, bound, [this] { return !Running(); });
-      break;
+    const auto now = std::chrono::steady_clock::now();
+    const bool late = now >= deadline;
+    if (!late) {
+      ended_cv_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(kReaskMs)),
+                           [this] { return !Running(); });
+    } else {
+      ended_cv_.wait_for(lock, std::chrono::milliseconds(kReaskMs), [this] { return !Running(); });
     }
-    // Paging: the search is not interrupted; it ends by itself or comes to
-    // a status poll, which the pending wake ends.
-    ended_cv_.wait(lock, [this] { return !Running() || polling_; });
+    if (Running()) AskToEndLocked(late);
   }
   return 0;
 }
@@ -270,28 +287,15 @@ long SearchService::Cancel() {
 void SearchService::Stop(bool internal) {
   {
     std::unique_lock<std::mutex> lock(mu_);
-    // The search ends wherever it is: a status poll or the pause before a
-    // page is asked for again is woken, the request in progress aborted,
-    // and no further request but the clear request is sent.
-    auto ask = [this] {
-      // The request in progress is aborted before the waits are woken: a
-      // woken search goes on to its clear request, which must not meet the
-      // abort.
-      if (channel_ != nullptr) channel_->Cancel(1);
-      wake_pending_ = true;
-      stop_requested_ = true;
-      stop_pause_.Set();
-      if (polling_) wake_.Set();
-    };
     if (Running()) {
       if (!internal) cancelled_.store(true);
-      ask();
+      AskToEndLocked(true);
       ended_cv_.wait_for(lock, std::chrono::milliseconds(WaitBoundMs()), [this] { return !Running(); });
       // Asked again until the search has ended: an abort that came between
       // two requests is forgotten by the next one.
       while (Running()) {
-        ask();
-        ended_cv_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !Running(); });
+        AskToEndLocked(true);
+        ended_cv_.wait_for(lock, std::chrono::milliseconds(kReaskMs), [this] { return !Running(); });
       }
     }
   }

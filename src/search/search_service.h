@@ -50,8 +50,10 @@ class SearchService {
   long Search(const KivaraSearchCtlInfo& info, int async, IAppDeviceCB* callback, CKivaraSearchResult* result);
   long SearchEx(const KivaraSearchCtlInfo& info, int async, IAppDeviceCB* callback, CKivaraSearchResultEx* result);
   long VmdSearch(const KivaraVMDSearchCtlInfo& info, int async, IAppDeviceCB* callback, CKivaraSearchResultEx* result);
-  // Wakes a search that waits for the device and returns once it has ended
-  // (or after HttpTimeOut seconds).
+  // Ends the running search wherever it is, as cancelled: its waits are
+  // woken and its request in flight aborted; returns once it has ended,
+  // within HttpTimeOut seconds (a Brisk recorder's clear request is let
+  // run until then, and aborted at that point).
   long Cancel();
 
   // The search step of the stop routine: marks a running search cancelled
@@ -99,6 +101,10 @@ class SearchService {
   void WorkerBody(Worker* self, Fn fn);
   // Clears the running flag and wakes those that wait for the end.
   void EndSearch();
+  // Asks the running search to end wherever it is: every wait woken, the
+  // request in flight aborted (the clear request of its ending only with
+  // abort_ending), no further request but that clear request. Under mu_.
+  void AskToEndLocked(bool abort_ending);
   // Joins the workers that have finished, or all of them. The worker of
   // the calling thread is never joined: when the session goes away under
   // its own worker (kAllAndOwn), it is handed to a list that later purges,
@@ -131,9 +137,10 @@ class SearchService {
   HttpChannel* channel_ = nullptr;    // the search's channel while it exists
   bool polling_ = false;              // a status poll runs: wake_ is its wake event
   bool wake_pending_ = false;         // a cancel or stop came: the next poll ends at once
-  bool stop_requested_ = false;       // the stop routine ends the search wherever it is
+  bool end_requested_ = false;        // a cancel or stop ends the search wherever it is
+  bool ending_ = false;               // the search runs its ending (the clear request)
   Event wake_;
-  Event stop_pause_;  // set by the stop routine: ends the pause before a page is asked again
+  Event stop_pause_;  // set by a cancel or stop: ends the pause before a page is asked again
 
   std::mutex workers_mu_;
   std::list<std::unique_ptr<Worker>> workers_;

@@ -60,6 +60,10 @@ sim::ScriptedAnswer SearchDevice::List(const sim::ReceivedRequest& request) {
     answer.body = script_.result_page;
     return answer;
   }
+  if (page_ == script_.held_page) {
+    answer.fault = sim::Fault::kNoAnswer;
+    return answer;
+  }
   const bool ready = result_requests_++ >= script_.not_ready_pages;
   const std::string count = script_.item_count.empty() ? std::to_string(script_.items.size()) : script_.item_count;
   std::string body = "<HTML>\r\nMAX_ITEM_NO:" + (ready ? count : std::string("*")) + "\r\n";

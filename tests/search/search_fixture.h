@@ -42,6 +42,9 @@ class SearchDevice {
     std::string result_page;
     // The state the list pages report.
     std::string list_state = "STATUS:0\r\n";
+    // The result page of this page of the list (0 the first) is never
+    // answered; -1 none.
+    int held_page = -1;
   };
 
   SearchDevice(long device_type, const std::string& model);

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/error_code.h"
 #include "search_fixture.h"
@@ -75,6 +76,83 @@ TEST(SearchLifecycleTest, CancelEndsASynchronousSearch) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(result.GetListCount(), 0);
   EXPECT_EQ(s.device.Count("KIND=CLEAR"), 0);
+}
+
+// SearchCancel ends the search wherever it is, well within one time-out:
+// in the pause before a result page that is not ready is asked for again,
+// and during a result page request the device never answers (the status
+// poll is above). The search ends as cancelled, with the results read so far:
+// an asynchronous one completes once with their number, a synchronous one
+// returns 0; a Brisk recorder gets its clear request.
+TEST(SearchLifecycleTest, CancelEndsTheSearchWhereverItIs) {
+  SearchDevice::Script never_ready;
+  never_ready.not_ready_pages = 1 << 30;
+  // Twenty results; the second page's result page is never answered.
+  SearchDevice::Script held;
+  for (int i = 0; i < 20; ++i) held.items.push_back(ShortItem("0903150805" + std::to_string(10 + i), i, "MANUAL", 0));
+  held.held_page = 1;
+  struct Case {
+    const char* name;
+    long type;
+    const char* model;
+    bool async;
+    SearchDevice::Script script;
+    const char* waiting_at;  // the request after which the search waits
+    int waiting_count;
+    long found;  // results read before the cancel
+  } cases[] = {
+      {"pages never ready", 0, "BRK-1650", true, never_ready, "sdk_searchrslt", 1, 0},
+      {"page never answered", 1, "CBT-6407", true, held, "PAGE=PREV", 1, 16},
+      {"page never answered, synchronous", 4, "FLT-1600", false, held, "PAGE=PREV", 1, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchSession s(c.type, c.model);
+    ASSERT_TRUE(s.ok);
+    // The device's own pause before a page is asked for again (3 s) and
+    // limit of a status poll (300 s); short status steps.
+    SearchTiming timing = FastTiming();
+    timing.poll_limit_ms = 300000;
+    timing.not_ready_pause_ms = 3000;
+    timing.not_ready_attempts = 100;
+    SearchService::SetTimingForTesting(timing);
+    s.device.Change([&](SearchDevice::Script& script) { script = c.script; });
+    SearchCallback callback;
+    CKivaraSearchResultEx result;
+    std::promise<long> searched;
+    std::thread searcher;
+    if (c.async) {
+      ASSERT_EQ(s.kivara.SearchOperationEx(BasicSearch(), 1, &callback, &result), 0);
+    } else {
+      searcher = std::thread([&] { searched.set_value(s.kivara.SearchOperationEx(BasicSearch(), 0, nullptr, &result)); });
+    }
+    ASSERT_TRUE(WaitForTarget(s.device, c.waiting_at, c.waiting_count, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto before = Clock::now();
+    auto cancelled = std::async(std::launch::async, [&] { return s.kivara.SearchCancel(); });
+    // Within the 5 s time-out, with room for a loaded machine.
+    const bool returned = cancelled.wait_for(std::chrono::milliseconds(2500)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "SearchCancel still waits";
+    const long took = ElapsedMs(before);
+    if (!returned) s.kivara.StopConnection();  // ends the search, and with it the cancel
+    EXPECT_EQ(cancelled.get(), 0);
+    if (c.async) {
+      ASSERT_TRUE(callback.WaitFor(1, 1000));
+      EXPECT_EQ(callback.LastCount(), c.found);
+    } else {
+      EXPECT_EQ(searched.get_future().get(), 0);
+      searcher.join();
+    }
+    EXPECT_LT(took, 2500);
+    EXPECT_EQ(result.GetListCount(), c.found);
+    // The search has ended: nothing more is asked of the device, and a
+    // Brisk recorder got its clear request.
+    const std::size_t sent = s.device.SearchTargets().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(s.device.SearchTargets().size(), sent);
+    EXPECT_EQ(s.device.Count("KIND=CLEAR"), c.type == 0 ? 1 : 0);
+    EXPECT_EQ(callback.Calls(), c.async ? 1 : 0);
+  }
 }
 
 TEST(SearchLifecycleTest, SecondSearchIsRefusedAndTheFirstGoesOn) {
