@@ -128,7 +128,8 @@ int RunSearch(const ConnectionOptions& options, const SearchRequest& request) {
     }
     if (stop.Wait(kProgressStepMs) != 0) {
       if (progress) std::cerr << (terminal ? "\r" : "") << "cancelling the search...        \n";
-      // Returns once the search has ended; its completion follows.
+      // Returns once the search has ended (within the time-out); its
+      // completion follows.
       device.SearchCancel();
       cancelled = true;
       break;
@@ -138,15 +139,18 @@ int RunSearch(const ConnectionOptions& options, const SearchRequest& request) {
   if (progress && terminal) std::cerr << "\r                                   \r";
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   device.SetOnErrorListener(nullptr);
-  if (waiter.error_code() != 0) {
+  if (waiter.error_code() != 0 && !cancelled) {
     const int failed = ReportError(LibraryError{waiter.error_code(), waiter.error_text()},
                                    request.vmd ? "VMDSearchOperationEx" : "SearchOperationEx", std::cerr);
     // What came before the failure is shown too.
     if (!Options().json && result.GetListCount() > 0) PrintSearchResults(result, request.vmd, cancelled, seconds);
     return failed;
   }
+  // A cancelled search shows what it found before the cancel, says so in
+  // its summary, and the command ends as interrupted.
   PrintSearchResults(result, request.vmd, cancelled, seconds);
-  return connection.Close(std::cerr);
+  const int closed = connection.Close(std::cerr);
+  return cancelled ? kExitCancelled : closed;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // kivara search against a kivara-sim program: the seeded events come back
 // as a table or JSON, the motion search finds the motion event, and SIGINT
-// cancels a search the device never finishes.
+// cancels a search the device never finishes or whose pages are never ready.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,18 +19,20 @@ namespace {
 
 #if defined(KIVARA_TOOL_PATH) && defined(KIVARA_SIM_PATH)
 // A scenario of one Brisk recorder whose searches run for `polls` status
-// requests; gives the file's path.
-std::string WriteScenario(int polls) {
-  const std::string path =
-      ::testing::TempDir() + "kivara_search_" + std::to_string(getpid()) + "_" + std::to_string(polls) + ".json";
-  std::ofstream(path) << R"({"devices": ["brisk:BRK-1650"], "steps": [{"at": 0, "do": "searchpace 1 )" << polls
-                      << R"( 0"}]})";
+// requests and whose result pages are not ready for `not_ready` requests;
+// gives the file's path.
+std::string WriteScenario(int polls, int not_ready) {
+  const std::string path = ::testing::TempDir() + "kivara_search_" + std::to_string(getpid()) + "_" +
+                           std::to_string(polls) + "_" + std::to_string(not_ready) + ".json";
+  std::ofstream(path) << R"({"devices": ["brisk:BRK-1650"], "steps": [{"at": 0, "do": "searchpace 1 )" << polls << " "
+                      << not_ready << R"("}]})";
   return path;
 }
 
 struct SimRecorder {
-  explicit SimRecorder(int polls)
-      : path(WriteScenario(polls)), sim(KIVARA_SIM_PATH, {KIVARA_SIM_PATH, "--scenario", path, "--no-input"}) {}
+  explicit SimRecorder(int polls, int not_ready = 0)
+      : path(WriteScenario(polls, not_ready)),
+        sim(KIVARA_SIM_PATH, {KIVARA_SIM_PATH, "--scenario", path, "--no-input"}) {}
   std::string Port() {
     if (!sim.WaitForOutput("searches run for", 10000)) return "";
     const std::string marker = "HttpPort=";
@@ -97,26 +99,49 @@ TEST(KivaraSearch, ListsTheSimulatedEventsAndFindsMotion) {
 #endif
 }
 
+// SIGINT cancels the search wherever it waits: in the device's search
+// (its status asked for every 3 s) or in the pauses before a result page
+// that is never ready is asked for again. The tool says so and ends as
+// interrupted, at once.
 TEST(KivaraSearch, InterruptCancelsTheSearch) {
 #if !defined(KIVARA_TOOL_PATH) || !defined(KIVARA_SIM_PATH)
   GTEST_SKIP() << "kivara or kivara-sim is not built";
 #else
-  SimRecorder recorder(1000000);
-  ChildProcess search(KIVARA_TOOL_PATH, recorder.Args({"--json"}), {"KIVARA_PASSWORD=admin"});
-  ASSERT_TRUE(search.started());
-  // In the device's search, whose status is asked for every 3 s.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  const auto before = std::chrono::steady_clock::now();
-  search.Signal(SIGINT);
-  const ChildResult run = search.Finish(20000);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
-  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
-  EXPECT_LT(ms, 2500);
-  const auto json = ParseJson(run.out);
-  ASSERT_TRUE(json.has_value()) << run.out;
-  EXPECT_TRUE((*json)["cancelled"].boolean);
-  EXPECT_EQ((*json)["count"].number, 0);
+  struct Case {
+    const char* name;
+    int polls;
+    int not_ready;
+    int interrupt_after_ms;  // into the status poll, or the pause after the first page
+    bool json;
+  } cases[] = {
+      {"device searching", 1000000, 0, 1500, true},
+      {"pages never ready", 0, 1000000, 4500, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimRecorder recorder(c.polls, c.not_ready);
+    ChildProcess search(KIVARA_TOOL_PATH, recorder.Args(c.json ? std::vector<std::string>{"--json"}
+                                                                : std::vector<std::string>{}),
+                        {"KIVARA_PASSWORD=admin"});
+    ASSERT_TRUE(search.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.interrupt_after_ms));
+    const auto before = std::chrono::steady_clock::now();
+    search.Signal(SIGINT);
+    const ChildResult run = search.Finish(20000);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_EQ(run.exit_status, 130) << run.out << run.err;
+    EXPECT_LT(ms, 2500);
+    if (c.json) {
+      const auto json = ParseJson(run.out);
+      ASSERT_TRUE(json.has_value()) << run.out;
+      EXPECT_TRUE((*json)["cancelled"].boolean);
+      EXPECT_EQ((*json)["count"].number, 0);
+    } else {
+      EXPECT_NE(run.err.find("cancelling the search..."), std::string::npos) << run.err;
+      EXPECT_NE(run.out.find("event search cancelled: 0 results in "), std::string::npos) << run.out;
+    }
+  }
 #endif
 }
 
