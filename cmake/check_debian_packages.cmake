@@ -90,6 +90,15 @@ if(deb_kivara-tools)
     usr/share/bash-completion/completions/kivara)
   expect_field(kivara-tools Depends "libtarnlib0 \\(= ${VERSION}\\)")
 endif()
+set(python_dir usr/lib/python3/dist-packages/tarnlib)
+if(deb_python3-tarnlib)
+  expect_files(python3-tarnlib ${python_dir}/__init__.py ${python_dir}/aio.py ${python_dir}/py.typed
+    ${python_dir}/_tarnlib.pyi)
+  if(NOT listing_python3-tarnlib MATCHES "${python_dir}/_tarnlib\\.cpython-[^ \n]*\\.so\n")
+    message(FATAL_ERROR "python3-tarnlib has no extension module:\n${listing_python3-tarnlib}")
+  endif()
+  expect_field(python3-tarnlib Depends "libtarnlib0 \\(= ${VERSION}\\), python3 \\(>= 3\\.[0-9]+~\\), python3 \\(<< 3\\.")
+endif()
 if(deb_tarnlib-doc)
   expect_files(tarnlib-doc usr/share/doc/tarnlib-doc/api/index.html usr/share/doc/tarnlib-doc/api/classCKivara.html)
 endif()
@@ -153,7 +162,8 @@ else()
 endif()
 
 # No RPATH: the packaged programs find the library where the system keeps it.
-foreach(binary bin/kivara bin/kivara-sim ${LIBDIR}/libtarnlib.so.${VERSION_UPSTREAM})
+file(GLOB extension RELATIVE ${prefix} ${prefix}/lib/python3/dist-packages/tarnlib/_tarnlib*.so)
+foreach(binary bin/kivara bin/kivara-sim ${LIBDIR}/libtarnlib.so.${VERSION_UPSTREAM} ${extension})
   if(EXISTS ${prefix}/${binary})
     run_step(readelf -d ${prefix}/${binary})
     if(NOT errors AND run_out MATCHES "RPATH|RUNPATH")
@@ -188,6 +198,17 @@ endforeach()
 run_step(${run_env} ${prefix}/bin/kivara --version)
 if(NOT errors AND NOT run_out MATCHES "^kivara ${VERSION_UPSTREAM}")
   set(errors "the packaged kivara --version said: ${run_out}")
+endif()
+
+# The Python package, imported by the interpreter it was built for.
+if(deb_python3-tarnlib AND PYTHON)
+  file(WRITE ${WORK_DIR}/import.py "import tarnlib, tarnlib.aio\n"
+    "print(tarnlib.__version__, tarnlib.library_version(), tarnlib.__file__)\n")
+  run_step(${run_env} PYTHONPATH=${prefix}/lib/python3/dist-packages ${PYTHON} ${WORK_DIR}/import.py)
+  if(NOT errors AND NOT run_out STREQUAL
+     "${VERSION_UPSTREAM} ${VERSION_UPSTREAM} ${prefix}/lib/python3/dist-packages/tarnlib/__init__.py\n")
+    set(errors "the packaged Python package said: ${run_out}")
+  endif()
 endif()
 
 if(system_install)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Debian packages (libtarnlib0, libtarnlib-dev, kivara-tools,
-# tarnlib-doc) into <folder>/debs: installs the Debian packages that building
+# tarnlib-doc, python3-tarnlib) into <folder>/debs: installs the Debian packages that building
 # needs when they are missing, configures the folder the first time (the
 # library, the tools and the reference, without the tests and benchmarks),
 # builds and packages.

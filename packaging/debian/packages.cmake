@@ -186,6 +186,22 @@ kivara-sim runs simulated recorders, cameras and encoders on local ports,
 to develop and test applications without hardware.")
 endif()
 
+if(TARGET _tarnlib)
+  # An extension module is built for one Python version.
+  set(python "${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}")
+  math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
+  tarnlib_debian_package(python3-tarnlib COMPONENT python SECTION python
+    TARGETS _tarnlib tarnlib_python
+    DEPENDS "${same}" "python3 (>= ${python}~)" "python3 (<< ${Python_VERSION_MAJOR}.${next_minor})"
+    SUMMARY "client library for network video recorders - Python 3 package"
+    DESCRIPTION "tarnlib operates network video recorders, cameras and video encoders of
+one device family over their HTTP CGI interface.
+.
+This package holds the Python 3 package tarnlib: every operation of the
+library as methods of tarnlib.Device that return Python values and raise
+exceptions, listeners as callables, and tarnlib.aio for asyncio.")
+endif()
+
 if(TARGET docs AND TARNLIB_BUILD_DOCS)
   tarnlib_debian_package(tarnlib-doc COMPONENT docs SECTION doc ARCHITECTURE all
     TARGETS docs

@@ -10,6 +10,7 @@
 #   libtarnlib), and no .comment and .note sections, as Debian strips them;
 # - lintian overrides from lintian-overrides (every package) and
 #   <package>.lintian-overrides; the documents of <package>.doc-base;
+# - a Python package in /usr/lib/python3/dist-packages;
 # - the shared library's dependencies (dpkg-shlibdeps), which CPack is not
 #   asked to find for it (see packages.cmake).
 if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
@@ -54,6 +55,25 @@ foreach(entry IN LISTS CPACK_TARNLIB_PACKAGES)
   if(NOT IS_DIRECTORY ${root})
     message(FATAL_ERROR "nothing installed for the component ${component} of ${package} (${root})")
   endif()
+
+  # A Python package goes where Debian's interpreter reads the system's
+  # packages, whatever folder the build's prefix gave it.
+  file(GLOB python_folders LIST_DIRECTORIES true ${root}/lib/python3.*/*-packages)
+  foreach(folder IN LISTS python_folders)
+    file(MAKE_DIRECTORY ${root}/lib/python3/dist-packages)
+    file(GLOB python_packages LIST_DIRECTORIES true RELATIVE ${folder} ${folder}/*)
+    foreach(name IN LISTS python_packages)
+      file(RENAME ${folder}/${name} ${root}/lib/python3/dist-packages/${name})
+    endforeach()
+    file(REMOVE_RECURSE ${folder})
+  endforeach()
+  file(GLOB python_versions LIST_DIRECTORIES true ${root}/lib/python3.*)
+  foreach(folder IN LISTS python_versions)
+    file(GLOB left ${folder}/*)
+    if(NOT left)
+      file(REMOVE_RECURSE ${folder})
+    endif()
+  endforeach()
 
   set(doc ${root}/share/doc/${package})
   if(IS_DIRECTORY ${root}/share/doc/tarnlib AND NOT package STREQUAL "tarnlib")
