@@ -469,9 +469,9 @@ class Device:
         self._session.search_cancel(True)
 
     def cancel_search(self) -> None:
-        """Cancels the running search: a search that waits for the device
-        ends at once (within one time-out) with what it has read; one that
-        reads its result pages goes on to their end."""
+        """Cancels the running search wherever it is: it ends within one
+        time-out with the items read so far (``results.cancelled``). Raises
+        DeviceError (NO_SEARCH) when no search runs."""
         for waiter in self._completions.searches():
             waiter.cancel_requested = True
         self._session.search_cancel()
