@@ -114,7 +114,8 @@ struct KivaraNetworkParam {
   /// Seconds before each extra attempt, 0 to 600 (209 otherwise).
   long RetryTime;
   /// The user name for the device (210 when null, too long or with another
-  /// character); may be empty.
+  /// character; ':' is refused, as in Basic authentication it would split
+  /// the name); may be empty.
   const char* UserName;
   /// The user's password (211 when null, too long or with another
   /// character); never written to the trace.
@@ -1329,7 +1330,8 @@ class KIVARA_API CKivara {
   /// \par Errors
   /// - 601: not logged in.
   /// - 604: not a recorder.
-  /// - 310: kind not 0 to 3; 320: count below 1; 330: entries is null.
+  /// - 310: kind not 0 to 3; 320: count below 1 or above what an array of
+  ///   records can hold (2147483647 at most); 330: entries is null.
   /// - 639: an empty answer; 709: the answer has no entry count, or fewer
   ///   values than its entries need (the entries read stay); 999: the
   ///   answer could not be read.
@@ -1455,8 +1457,8 @@ class KIVARA_API CKivara {
   ///   not 0 or 1.
   /// - \exchange_errors.
   long SetCameraTime(const char* time, long value);
-  /// Selects a camera's user by name (sent percent-encoded); a null id
-  /// selects the empty name.
+  /// Selects a camera's user by name (sent percent-encoded: every byte but
+  /// an ASCII letter or digit as %XX); a null id selects the empty name.
   /// \par Thread
   /// Any thread.
   /// \par Blocks

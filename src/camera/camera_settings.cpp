@@ -90,7 +90,8 @@ long CameraSetup::SetPersonalID(const char* name) {
       name == nullptr ? std::string_view() : std::string_view(name, strnlen(name, kMaxUserName + 1));
   if (text.size() > kMaxUserName) return core_.Fail(Lead::k2, Stage::k1, fn, ArgDetail(1));
 
-  const std::string path = Format(kSelectUserUrl, EscapeQueryValue(text).c_str(), TempValue());
+  // Every byte but an ASCII letter or digit goes as %XX ("-._~" too).
+  const std::string path = Format(kSelectUserUrl, PercentEncodeAllButAlnum(text).c_str(), TempValue());
   CameraExchange exchange(core_, running_, fn);
   int32_t code = exchange.Open(NoChannel(fn));
   if (code == 0) code = exchange.Get(path);

@@ -19,6 +19,11 @@ bool TextAccepted(const char* text) {
   return true;
 }
 
+// As TextAccepted, without ':': the user name and the password travel as
+// "user:password" in Basic authentication, so a ':' in the name would move
+// the rest of it into the password.
+bool UserNameAccepted(const char* text) { return TextAccepted(text) && std::strchr(text, ':') == nullptr; }
+
 bool InRange(long value, long low, long high) { return value >= low && value <= high; }
 
 }  // namespace
@@ -33,7 +38,7 @@ uint32_t CheckConnectionParams(const KivaraNetworkParam& param, ConnectionParams
   if (!InRange(param.ProxyPort, 0, 65535)) return 207;
   if (!InRange(param.RetryCount, 0, 255)) return 208;
   if (!InRange(param.RetryTime, 0, 600)) return 209;
-  if (!TextAccepted(param.UserName)) return 210;
+  if (!UserNameAccepted(param.UserName)) return 210;
   if (!TextAccepted(param.Password)) return 211;
   if (!InRange(param.lHealthCheck, 0, 1)) return 212;
 

@@ -24,7 +24,9 @@ long DeviceLog::Get(long kind, long count, KivaraLogInfo* entries) {
   const int32_t device_type = core_.DeviceType();
   if (!IsRecorder(device_type)) return core_.Fail(Lead::k2, Stage::k1, fn, 604);
   if (kind < 0 || kind > 3) return core_.Fail(Lead::k2, Stage::k1, fn, ArgDetail(1));
-  if (count < 1) return core_.Fail(Lead::k2, Stage::k1, fn, ArgDetail(2));
+  // A count beyond what an array of records can hold is refused before
+  // anything is sent or sized from it.
+  if (count < 1 || count > kMaxLogRecords) return core_.Fail(Lead::k2, Stage::k1, fn, ArgDetail(2));
   if (entries == nullptr) return core_.Fail(Lead::k2, Stage::k1, fn, ArgDetail(3));
 
   std::string answer;

@@ -152,7 +152,7 @@ int32_t TimeDifferenceMinutes(std::string_view text) {
 LogReadResult ReadLogAnswer(std::string_view answer, int32_t device_type, LogKind kind, KivaraLogInfo* records,
                             long count) {
   LogReadResult result;
-  if (records == nullptr || count < 1) return result;
+  if (records == nullptr || count < 1 || count > kMaxLogRecords) return result;
   std::memset(records, 0, sizeof(KivaraLogInfo) * static_cast<std::size_t>(count));
   const std::string_view text = AnswerText(answer);
   const std::size_t key_at = text.find(kCountKey);

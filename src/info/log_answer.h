@@ -4,6 +4,8 @@
 #ifndef TARN_INFO_LOG_ANSWER_H_
 #define TARN_INFO_LOG_ANSWER_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,11 @@ enum class LogKind : int32_t { kAccess = 0, kNetwork = 1, kError = 2, kEvent = 3
 // Detail of an answer without "_LOG_NO:" or with fewer quotes than its
 // entries need; reported with leading 2, stage 2.
 inline constexpr int kDetailLogMalformed = 709;
+
+// The most records a log request may name: the array's size in bytes must
+// be a number the platform can hold (and the count a 32-bit one).
+inline constexpr long kMaxLogRecords = static_cast<long>(
+    std::min<std::uintmax_t>(INT32_MAX, static_cast<std::uintmax_t>(PTRDIFF_MAX) / sizeof(KivaraLogInfo)));
 
 struct LogReadResult {
   int detail = 0;      // 0 or kDetailLogMalformed
@@ -36,6 +43,7 @@ std::string NetworkMessageName(int32_t id);
 int32_t TimeDifferenceMinutes(std::string_view text);
 
 // Zeroes records[0..count), then fills the first min(count, entry count)
+// (nothing at all when count is outside 1 to kMaxLogRecords)
 // records from `answer` as a recorder of `device_type` writes the log of
 // `kind`. Text values that fill their field have no terminator; values too
 // long for their field are left out. After a failure while reading entries

@@ -77,6 +77,23 @@ bool FormatProxyAddress(const std::string& host, int port, std::string* out) {
   return FormatAuthority(host, port, out);
 }
 
+std::string PercentEncodeAllButAlnum(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size() * 3);
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
 std::string EscapeQueryValue(std::string_view value) {
   if (value.empty()) return {};
   if (value.size() > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();

@@ -25,6 +25,11 @@ std::string SanitizeTarget(const std::string& target);
 // has no memory for it.
 std::string EscapeQueryValue(std::string_view value);
 
+// A query value with every byte but an ASCII letter or digit written as
+// "%XX" (upper-case hexadecimal): stricter than EscapeQueryValue, for
+// devices whose rule is exactly that.
+std::string PercentEncodeAllButAlnum(std::string_view value);
+
 // "http://host:port/target". False when the host is unusable or the port is
 // outside 1 to 65535.
 bool FormatHttpUrl(const std::string& host, int port, const std::string& target, std::string* url);

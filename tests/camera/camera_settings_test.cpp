@@ -169,6 +169,8 @@ TEST(SetPersonalIdAndLedTest, RequestsAndChecks) {
       // Every byte but a letter or digit is escaped, so no name can add a
       // key to the query.
       {2, "CM-104", User("Ann B/\xfc&x=1%"), 0, "/cgi-bin/select_user?name=Ann%20B%2F%FC%26x%3D1%25&TEMP=N"},
+      // The unreserved marks of URLs too.
+      {2, "CM-104", User("a-b.c_d~e"), 0, "/cgi-bin/select_user?name=a%2Db%2Ec%5Fd%7Ee&TEMP=N"},
       {2, "CM-104", User(nullptr), 0, "/cgi-bin/select_user?name=&TEMP=N"},
       {2, "CM-104", User(k64.c_str()), 0, "/cgi-bin/select_user?name=" + k64 + "&TEMP=N"},
       {2, "CM-104", User(k65.c_str()), -32144310, ""},

@@ -3,6 +3,7 @@
 // what happens on it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ TEST(GetLogTest, ChecksInOrderBeforeAnyRequest) {
       {3, "EN-202", 9, 0, false, -32121604},   {1, "CBT-6407", 4, 0, false, -32121310},
       {1, "CBT-6407", -1, 1, true, -32121310}, {0, "BRK-1650", 3, 0, false, -32121320},
       {4, "FLT-1610", 0, 1, false, -32121330},
+      // More records than an array can hold: refused before anything is
+      // sized from the count.
+      {1, "CBT-6407", 0, LONG_MAX, true, -32121320},
+      {4, "FLT-1610", 1, 2147483648L, true, -32121320},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " kind " + std::to_string(c.kind));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +69,16 @@ TEST(LogAnswerTest, EntryCountsAndZeroing) {
     for (std::size_t i = static_cast<std::size_t>(c.count); i < records.size(); ++i) {
       EXPECT_EQ(records[i].lValue1, Dirty(1)[0].lValue1) << "record " << i << " written past count";
     }
+  }
+  // A count no array of records can have: nothing is written (its size in
+  // bytes would wrap around).
+  for (const long count : {LONG_MAX, LONG_MAX / 100, 2147483648L}) {
+    SCOPED_TRACE(count);
+    std::vector<KivaraLogInfo> records = Dirty(2);
+    const LogReadResult r = ReadLogAnswer(Answer(1, Entry({"1", "T", "1", "X"})), 0, LogKind::kAccess, records.data(),
+                                          count);
+    EXPECT_EQ(r.filled, 0);
+    EXPECT_EQ(records[0].lValue1, Dirty(1)[0].lValue1);
   }
 }
 

@@ -77,7 +77,12 @@ const ParamCase kParamCases[] = {
     {"retry time 600", [](KivaraNetworkParam& p) { p.RetryTime = 600; }, 0},
     {"user with space", [](KivaraNetworkParam& p) { p.UserName = "ad min"; }, 210},
     {"user null", [](KivaraNetworkParam& p) { p.UserName = nullptr; }, 210},
-    {"user with colon", [](KivaraNetworkParam& p) { p.UserName = "a-b.c:d"; }, 0},
+    {"user with dash and dot", [](KivaraNetworkParam& p) { p.UserName = "a-b.c"; }, 0},
+    // Basic authentication would read "ad:min" with "pw" as user "ad" with
+    // password "min:pw".
+    {"user with colon", [](KivaraNetworkParam& p) { p.UserName = "ad:min"; }, 210},
+    {"user ending in colon", [](KivaraNetworkParam& p) { p.UserName = "admin:"; }, 210},
+    {"password with colon", [](KivaraNetworkParam& p) { p.Password = "pw:1"; }, 0},
     {"password 8-bit", [](KivaraNetworkParam& p) { p.Password = "p\xe4ss"; }, 211},
     {"password with ampersand", [](KivaraNetworkParam& p) { p.Password = "a&b"; }, 211},
     {"health check 2", [](KivaraNetworkParam& p) { p.lHealthCheck = 2; }, 212},
