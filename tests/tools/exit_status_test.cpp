@@ -23,21 +23,34 @@ namespace {
 
 constexpr int kRunTimeoutMs = 20000;
 
-// A local port that nothing listens on: bound, then closed again.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = -1;
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-    port = ntohs(address.sin_port);
+// A local port that nothing listens on. The socket stays bound (without
+// listening) for the fixture's life: a port closed again at once could be
+// handed to a device of another test running at the same time, which would
+// then answer the "refused" case.
+class ClosedPort {
+ public:
+  ClosedPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
   }
-  if (fd >= 0) close(fd);
-  return port;
-}
+  ~ClosedPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = -1;
+};
 
 // kRecorder is scripted (its answers set by the case), kSimRecorder a
 // simulated Cobalt recorder whose channel 1 camera cannot focus.
@@ -71,7 +84,8 @@ class KivaraExitStatusTest : public ::testing::Test {
 };
 
 TEST_F(KivaraExitStatusTest, EachKindOfFailureHasItsStatusAndSaysWhatHappened) {
-  const int closed_port = ClosedPort();
+  const ClosedPort closed;
+  const int closed_port = closed.port();
   ASSERT_GT(closed_port, 0);
   sim::ScriptedAnswer no_answer;
   no_answer.fault = sim::Fault::kNoAnswer;
