@@ -58,6 +58,7 @@ Bridge::Bridge(std::string config_path, BridgeConfig config)
       topics_(config_.broker.topic_prefix, config_.bridge.id),
       pool_(config_.bridge.workers),
       context_{topics_,
+               config_.bridge.id,
                config_.broker.discovery_prefix,
                outbox_,
                pool_,

@@ -168,7 +168,7 @@ void DeviceWorker::PublishAllLocked() {
     }
     discovery_sent_ = true;
   }
-  RetainLocked(context_.topics.Info(d), InfoPayload(d, config_.family, config_.host, config_.port, facts_, plan_.channels));
+  RetainLocked(context_.topics.Info(d), InfoPayload(d, context_.bridge_id, config_.family, config_.host, config_.port, facts_, plan_.channels));
   PublishAlarmLocked();
   for (long ch : plan_.channels) {
     PublishRecordingLocked(ch);

@@ -41,6 +41,7 @@ namespace tarn::bridge {
 // What all devices share.
 struct DeviceContext {
   const TopicNames& topics;
+  std::string bridge_id;
   std::string discovery_prefix;
   Outbox& outbox;
   WorkPool& pool;

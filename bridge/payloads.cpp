@@ -79,7 +79,7 @@ std::string AvailabilityPayload(bool online, std::string_view reason, long code)
   return Dump(j);
 }
 
-std::string InfoPayload(std::string_view name, long family, const std::string& host, long port, const DeviceFacts& facts,
+std::string InfoPayload(std::string_view name, std::string_view bridge_id, long family, const std::string& host, long port, const DeviceFacts& facts,
                         const std::vector<long>& channels) {
   Json cameras = Json::array();
   for (const CameraEntry& c : facts.cameras) {
@@ -91,6 +91,7 @@ std::string InfoPayload(std::string_view name, long family, const std::string& h
   }
   Json j = Json::object();
   j["name"] = JsonText(name);
+  j["bridge"] = JsonText(bridge_id);
   j["family"] = FamilyName(family);
   j["host"] = JsonText(host);
   j["port"] = port;

@@ -41,7 +41,7 @@ struct DeviceFacts {
 
 // {"state":"online"} or {"state":"offline","reason":...,"code":...}.
 std::string AvailabilityPayload(bool online, std::string_view reason = {}, long code = 0);
-std::string InfoPayload(std::string_view name, long family, const std::string& host, long port, const DeviceFacts& facts,
+std::string InfoPayload(std::string_view name, std::string_view bridge_id, long family, const std::string& host, long port, const DeviceFacts& facts,
                         const std::vector<long>& channels);
 std::string AlarmPayload(long indication, long source, long message, std::string_view device_time);
 std::string ActivePayload(bool active);
