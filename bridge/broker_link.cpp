@@ -165,6 +165,9 @@ void BrokerLink::OnConnect(mosquitto*, void* self, int rc) {
   }
   link->connected_.store(true);
   LogInfo("connected to the broker " + link->setup_.broker.host + ":" + std::to_string(link->setup_.broker.port));
+  if (const std::size_t dropped = link->outbox_.TakeDroppedEvents(); dropped > 0) {
+    LogWarning(std::to_string(dropped) + " events (errors, results) were dropped while the broker was away");
+  }
   link->outbox_.ResendRetained();
 }
 

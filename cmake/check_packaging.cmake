@@ -91,3 +91,23 @@ if(EXISTS ${prefix}/bin/kivara)
     message(FATAL_ERROR "kivara --version said: ${run_out}")
   endif()
 endif()
+
+# The bridge comes with its manual page, its example configuration and a
+# systemd unit that names the program where the install put it.
+if(EXISTS ${prefix}/bin/kivara-bridge)
+  foreach(file share/man/man1/kivara-bridge.1 share/doc/kivara-bridge/kivara-bridge.toml
+      lib/systemd/system/kivara-bridge.service)
+    if(NOT EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "${file} is not installed")
+    endif()
+  endforeach()
+  file(READ ${prefix}/lib/systemd/system/kivara-bridge.service unit)
+  string(FIND "${unit}" "ExecStart=${installed}/bin/kivara-bridge --config " at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the unit does not start ${installed}/bin/kivara-bridge:\n${unit}")
+  endif()
+  run(env -u LD_LIBRARY_PATH ${prefix}/bin/kivara-bridge --version)
+  if(NOT run_out STREQUAL "kivara-bridge ${VERSION}\n")
+    message(FATAL_ERROR "kivara-bridge --version said: ${run_out}")
+  endif()
+endif()

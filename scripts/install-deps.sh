@@ -3,6 +3,9 @@
 # they are missing. Needs root (or sudo) only when something is missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libcurl4-openssl-dev libcpp-httplib-dev libcli11-dev libgtest-dev libgmock-dev nlohmann-json3-dev dpkg-dev libbenchmark-dev doxygen file lintian python3-dev pybind11-dev python3-pytest mypy python3-requests)
+# kivara-bridge and its tests: MQTT, TOML, a broker, its clients, openssl for
+# the TLS test's certificates.
+packages+=(libmosquitto-dev libtomlplusplus-dev mosquitto mosquitto-clients openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -85,6 +85,21 @@ TEST(BridgeConfig, AFullFileGivesEverySetting) {
   EXPECT_TRUE(cam.health_check);
 }
 
+TEST(BridgeConfig, TheCommentedExampleIsValidAndStatesTheDefaults) {
+  const BridgeConfig example = LoadConfig(KIVARA_BRIDGE_EXAMPLE);
+  ASSERT_EQ(example.devices.size(), 2u);
+  EXPECT_EQ(example.devices[0].name, "lobby-nvr");
+  EXPECT_EQ(example.devices[1].password.file, "${CREDENTIALS_DIRECTORY}/gate-camera");
+  // What the example shows as defaults is what a file without them gives.
+  const BridgeConfig defaults = ParseConfig("", "empty.toml", ".");
+  EXPECT_EQ(example.bridge, defaults.bridge);
+  EXPECT_EQ(example.broker, defaults.broker);
+  DeviceConfig d;
+  EXPECT_EQ(example.devices[0].timeout_s, d.timeout_s);
+  EXPECT_EQ(example.devices[0].retries, d.retries);
+  EXPECT_EQ(example.devices[0].port, d.port);
+}
+
 TEST(BridgeConfig, AnEmptyFileGivesTheDefaults) {
   const BridgeConfig c = ParseConfig("", "empty.toml", ".");
   EXPECT_EQ(c.broker.host, "127.0.0.1");
