@@ -101,7 +101,9 @@ void WorkPool::Run() {
     if (timers_.empty()) {
       wake_.wait(lock);
     } else {
-      wake_.wait_until(lock, timers_.begin()->first.first);
+      // A copy: the timer may be cancelled while this thread waits.
+      const Clock::time_point due = timers_.begin()->first.first;
+      wake_.wait_until(lock, due);
     }
   }
 }
