@@ -89,6 +89,17 @@ if(deb_kivara-tools)
   expect_files(kivara-tools usr/bin/kivara usr/bin/kivara-sim usr/share/man/man1/kivara.1.gz
     usr/share/bash-completion/completions/kivara)
   expect_field(kivara-tools Depends "libtarnlib0 \\(= ${VERSION}\\)")
+  # kivara-bridge, its systemd unit naming the packaged program, its manual
+  # page and its example configuration.
+  if(BRIDGE)
+    expect_files(kivara-tools usr/bin/kivara-bridge usr/lib/systemd/system/kivara-bridge.service
+      usr/share/man/man1/kivara-bridge.1.gz usr/share/doc/kivara-bridge/kivara-bridge.toml)
+    execute_process(COMMAND dpkg-deb --fsys-tarfile ${deb_kivara-tools}
+      COMMAND tar -xO ./usr/lib/systemd/system/kivara-bridge.service OUTPUT_VARIABLE unit)
+    if(NOT unit MATCHES "\nExecStart=/usr/bin/kivara-bridge --config /etc/kivara-bridge/kivara-bridge.toml\n")
+      message(FATAL_ERROR "the packaged unit does not start /usr/bin/kivara-bridge:\n${unit}")
+    endif()
+  endif()
 endif()
 set(python_dir usr/lib/python3/dist-packages/tarnlib)
 if(deb_python3-tarnlib)

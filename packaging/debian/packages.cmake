@@ -173,8 +173,14 @@ link name of the library, its pkg-config file and its CMake package
 (find_package(tarnlib) and the target tarnlib::tarnlib).")
 
 if(TARGET kivara)
+  # kivara-bridge, when built, is in the same package (its own component
+  # files are those of "tools").
+  set(bridge_targets)
+  if(TARGET kivara-bridge)
+    set(bridge_targets kivara-bridge)
+  endif()
   tarnlib_debian_package(kivara-tools COMPONENT tools SECTION video
-    TARGETS kivara kivara-sim kivara_pages
+    TARGETS kivara kivara-sim kivara_pages ${bridge_targets}
     DEPENDS "${same}"
     SUMMARY "command-line tool and simulated devices for tarnlib"
     DESCRIPTION "kivara drives a network video recorder, camera or encoder from the command
@@ -183,7 +189,11 @@ pan, tilt and zoom, presets, searches, logs and settings. kivara demo runs
 simulated devices in its own process and walks through every capability.
 .
 kivara-sim runs simulated recorders, cameras and encoders on local ports,
-to develop and test applications without hardware.")
+to develop and test applications without hardware.
+.
+kivara-bridge puts the devices of its configuration on an MQTT broker: their
+state as retained JSON topics with Home Assistant discovery messages, and
+commands from command topics; with a systemd unit (kivara-bridge.service).")
 endif()
 
 if(TARGET _tarnlib)
