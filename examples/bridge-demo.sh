@@ -110,10 +110,13 @@ grep -E '^kivara/nvr/alarm( |/3 )' "$work/sub.out" | tail -2 | sed 's/^/  /'
 # Prints what kivara-sim answers to a console command ($1) once it holds
 # $2, without the lines that match $3 (the library's polls).
 sim_says() {
-  local mark
+  local mark deadline=$((SECONDS + 5))
   mark=$(wc -l < "$work/sim.out")
   echo "$1" >&3
-  wait_for "$work/sim.out" "$2" 5
+  until tail -n +"$((mark + 1))" "$work/sim.out" | grep -q -- "$2"; do
+    [ "$SECONDS" -lt "$deadline" ] || { echo "bridge-demo: kivara-sim did not answer \"$1\"" >&2; return 1; }
+    sleep 0.1
+  done
   sleep 0.2
   tail -n +"$((mark + 1))" "$work/sim.out" | grep -v -e "${3:-^$}" | sed 's/^/    /'
 }
@@ -139,7 +142,7 @@ sim_says "ptz 2" 'ptz 1:'
 
 say "Back to preset 1 as Home Assistant's button does it (kivara/cam/preset/1/1/set RECALL)"
 mosquitto_pub -h 127.0.0.1 -p "$port" -t kivara/cam/preset/1/1/set -m RECALL
-wait_for "$work/sub.out" '^kivara/cam/result .*"command":"preset","ok":true.*' 5
+wait_for "$work/sub.out" '^kivara/cam/result {"id":null,"device":"cam","command":"preset","ok":true' 5
 grep '^kivara/cam/result .*"id":null,"device":"cam","command":"preset"' "$work/sub.out" | sed 's/^/  /'
 sleep 0.5
 sim_says "ptz 2" 'ptz 1:'
