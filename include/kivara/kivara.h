@@ -1339,7 +1339,10 @@ class KIVARA_API CKivara {
   long GetLog(long kind, long count, KivaraLogInfo* entries);
   /// Reads the device's information and status pages into the session's
   /// store of keys and values, for GetInfoString; the store is emptied
-  /// first, and again by StopConnection and Logout.
+  /// first, and again by StopConnection and Logout. The pages are stored
+  /// together once the last one is read (or a page failed: what was read
+  /// before it is stored), so that a lookup on another thread meanwhile
+  /// finds the store empty or whole.
   /// \par Thread
   /// Any thread.
   /// \par Blocks

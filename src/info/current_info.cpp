@@ -40,36 +40,44 @@ std::string FieldText(const char* field, std::size_t size) { return std::string(
 long CurrentInfo::Refresh() {
   // Taken before the state check: a stop that comes after it ends this
   // refresh, one that came before it left the state at 1.
-  const uint64_t generation = store_.Generation();
+  Refreshing r;
+  r.generation = store_.Generation();
   if (core_.State() != kLoggedIn) return core_.Fail(Lead::k2, Stage::k1, kRefreshFn, 601);
   requests_.Rearm();
-  if (!store_.Begin(generation)) return core_.Fail(Lead::k2, Stage::k2, kRefreshFn, 704);
+  if (!store_.Begin(r.generation)) return core_.Fail(Lead::k2, Stage::k2, kRefreshFn, 704);
+  long result = 0;
   switch (core_.DeviceType()) {
     case kBrisk:
     case kCobalt:
     case kFlint:
-      return RefreshRecorder(generation);
+      result = RefreshRecorder(r);
+      break;
     case kCamera:
     case kEncoder:
-      return RefreshCameraLike(generation);
+      result = RefreshCameraLike(r);
+      break;
     default:
-      return 0;
+      break;
   }
+  // Whole, also after a failed page: what was read before it stays stored.
+  // A stop since the start leaves the store empty.
+  store_.Publish(r.generation, std::move(r.pending));
+  return result;
 }
 
-long CurrentInfo::RefreshRecorder(uint64_t generation) {
-  if (StoreIdentity(generation) != 0) return -1;
+long CurrentInfo::RefreshRecorder(Refreshing& r) {
+  if (StoreIdentity(r) != 0) return -1;
   const std::string status_path = Format(kStatusUrl, core_.Uid().c_str(), TempValue());
-  if (StorePage(generation, status_path, ReadStatusPage) != 0) return -1;
-  return StorePage(generation, Format(kExtendedInfoUrl, TempValue()), ReadExtendedInfoPage);
+  if (StorePage(r, status_path, ReadStatusPage) != 0) return -1;
+  return StorePage(r, Format(kExtendedInfoUrl, TempValue()), ReadExtendedInfoPage);
 }
 
-long CurrentInfo::RefreshCameraLike(uint64_t generation) {
-  if (StorePage(generation, Format(kCameraInfoUrl, TempValue()), ReadInformationPage) != 0) return -1;
-  return StorePage(generation, kSettingsUrl, ReadSettingsPage, true);
+long CurrentInfo::RefreshCameraLike(Refreshing& r) {
+  if (StorePage(r, Format(kCameraInfoUrl, TempValue()), ReadInformationPage) != 0) return -1;
+  return StorePage(r, kSettingsUrl, ReadSettingsPage, true);
 }
 
-long CurrentInfo::StoreIdentity(uint64_t generation) {
+long CurrentInfo::StoreIdentity(Refreshing& r) {
   std::unique_ptr<HttpChannel> channel = NewChannel();
   if (!channel) return core_.Fail(Lead::k1, Stage::k9, kRefreshFn, 902);
   if (uint32_t detail = OpenChannel(*channel, core_.Params()); detail != 0) {
@@ -85,14 +93,15 @@ long CurrentInfo::StoreIdentity(uint64_t generation) {
       {"VERSION", FieldText(fields.version, sizeof fields.version)},
       {"NAME", FieldText(fields.model_name, sizeof fields.model_name)},
   };
-  if (!store_.Add(generation, pairs)) {
+  if (!store_.Current(r.generation)) {
     // Stopped: a cancelled identification has said so already.
     return identified ? core_.Fail(Lead::k2, Stage::k2, kRefreshFn, 704) : -1;
   }
+  r.pending.Add(pairs);
   return 0;
 }
 
-long CurrentInfo::StorePage(uint64_t generation, const std::string& path, PageReader reader, bool settings) {
+long CurrentInfo::StorePage(Refreshing& r, const std::string& path, PageReader reader, bool settings) {
   std::string page;
   if (const int32_t code = FetchPage(core_.Params(), path, kRefreshFn, &page, &requests_); code != 0) {
     const int32_t detail = code % 1000;
@@ -103,13 +112,14 @@ long CurrentInfo::StorePage(uint64_t generation, const std::string& path, PageRe
   InfoPairs pairs;
   const int detail = reader(page, &pairs);
   // The pairs read before a malformed part stay stored.
-  if (long stored = Store(generation, pairs); stored != 0) return stored;
+  if (long stored = Store(r, pairs); stored != 0) return stored;
   if (detail != 0) return core_.Fail(Lead::k1, Stage::k2, kRefreshFn, static_cast<uint32_t>(detail));
   return 0;
 }
 
-long CurrentInfo::Store(uint64_t generation, const InfoPairs& pairs) {
-  if (!store_.Add(generation, pairs)) return core_.Fail(Lead::k2, Stage::k2, kRefreshFn, 704);
+long CurrentInfo::Store(Refreshing& r, const InfoPairs& pairs) {
+  if (!store_.Current(r.generation)) return core_.Fail(Lead::k2, Stage::k2, kRefreshFn, 704);
+  r.pending.Add(pairs);
   return 0;
 }
 

@@ -33,15 +33,21 @@ class CurrentInfo {
  private:
   using PageReader = int (*)(std::string_view page, InfoPairs* pairs);
 
-  long RefreshRecorder(uint64_t generation);
-  long RefreshCameraLike(uint64_t generation);
+  // What one refresh fills before it publishes it.
+  struct Refreshing {
+    uint64_t generation = 0;
+    InfoStore::Pending pending;
+  };
+
+  long RefreshRecorder(Refreshing& r);
+  long RefreshCameraLike(Refreshing& r);
   // The identification of the device, through a channel of this call; its
   // own failure is recorded and does not end the refresh.
-  long StoreIdentity(uint64_t generation);
+  long StoreIdentity(Refreshing& r);
   // One page fetched, read and stored. settings: the device's refusal of the
   // page (705, 707) ends the step without an error.
-  long StorePage(uint64_t generation, const std::string& path, PageReader reader, bool settings = false);
-  long Store(uint64_t generation, const InfoPairs& pairs);
+  long StorePage(Refreshing& r, const std::string& path, PageReader reader, bool settings = false);
+  long Store(Refreshing& r, const InfoPairs& pairs);
   // Writes every pair to the debug trace, secrets hidden.
   void TraceAllKeys() const;
 

@@ -14,13 +14,22 @@ bool InfoStore::Begin(uint64_t generation) {
   return true;
 }
 
-bool InfoStore::Add(uint64_t generation, const InfoPairs& pairs) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (generation != generation_) return false;
+void InfoStore::Pending::Add(const InfoPairs& pairs) {
   for (const auto& [key, value] : pairs) {
     if (key.size() > kMaxText || value.size() > kMaxText) continue;
     entries_.emplace(key, value);  // an existing key keeps its value
   }
+}
+
+bool InfoStore::Current(uint64_t generation) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return generation == generation_;
+}
+
+bool InfoStore::Publish(uint64_t generation, Pending pending) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (generation != generation_) return false;
+  entries_ = std::move(pending.entries_);
   return true;
 }
 

@@ -2,11 +2,15 @@
 // (byte-wise order), filled from the device's pages and read one key at a
 // time. The first value of a key stays; later ones are ignored.
 //
+// A refresh empties the store, fills a new map aside (Pending) and
+// publishes it whole, so that a lookup meanwhile finds the store empty or
+// whole, never with some of the pages in it.
+//
 // Thread safety: every member may be called from any thread; one lock
-// guards the map and is never held while other code runs. A refresh works
-// against the generation it began in: once Clear has run (the stop
-// routine), its further additions are refused, so a stopped session's store
-// stays empty.
+// guards the map and is never held while other code runs. A Pending belongs
+// to the refresh that fills it. A refresh works against the generation it
+// began in: once Clear has run (the stop routine), it can publish nothing,
+// so a stopped session's store stays empty.
 #ifndef TARN_INFO_INFO_STORE_H_
 #define TARN_INFO_INFO_STORE_H_
 
@@ -29,13 +33,29 @@ class InfoStore {
   // never names another entry and no value is returned shortened.
   static constexpr std::size_t kMaxText = 255;
 
+  using Map = std::map<std::string, std::string, std::less<>>;
+
+  // The map a refresh fills before it is published.
+  class Pending {
+   public:
+    // Adds the pairs in order: a key already present keeps its value, and
+    // keys or values longer than kMaxText are left out.
+    void Add(const InfoPairs& pairs);
+
+   private:
+    friend class InfoStore;
+    Map entries_;
+  };
+
   uint64_t Generation() const;
   // Empties the store for a refresh begun in `generation`. False (nothing
   // done) when the store was cleared since.
   bool Begin(uint64_t generation);
-  // Adds the pairs in order. False (nothing added) when the store was
-  // cleared since `generation`.
-  bool Add(uint64_t generation, const InfoPairs& pairs);
+  // True while the store has not been cleared since `generation`.
+  bool Current(uint64_t generation) const;
+  // Makes `pending` the store's content, whole. False (nothing changed)
+  // when the store was cleared since `generation`.
+  bool Publish(uint64_t generation, Pending pending);
   // Empties the store and ends the current generation.
   void Clear();
 
@@ -51,7 +71,7 @@ class InfoStore {
 
  private:
   mutable std::mutex mu_;
-  std::map<std::string, std::string, std::less<>> entries_;
+  Map entries_;
   uint64_t generation_ = 0;
 };
 

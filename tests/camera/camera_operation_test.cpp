@@ -420,8 +420,15 @@ TEST(CamOperationTest, StopDuringThePortForwardingLookupSendsNothing) {
 struct CountingCallback : IAppDeviceCB {
   std::atomic<int> calls{0};
   std::atomic<long> channel{0};
+  // With a session: the channel's operation status as the callback sees it.
+  CKivara* kivara = nullptr;
+  std::atomic<long> status_in_call{-99};
   long OnCamOperation(long ch) override {
     channel = ch;
+    if (kivara != nullptr) {
+      long status = -99;
+      status_in_call = kivara->GetCamOperationStatus(ch, &status) == 0 ? status : -98;
+    }
     ++calls;
     return 0;
   }
@@ -453,10 +460,12 @@ TEST(CamOperationTest, AsynchronousCompletionEvenOnFailure) {
   EXPECT_EQ(s.Status(1), 0);
   EXPECT_EQ(s.Sent(), Requests{"/cgi-bin/camctrl?atmode=atpan&ch=1&TEMP=N"});
 
-  // Success sets the status before the callback.
+  // Success sets the status before the callback: the callback reads it.
   s.device.device().SetAnswer("/cgi-bin/camctrl", Answer("OK\r\n"));
+  cb.kivara = &s.kivara;
   EXPECT_EQ(s.kivara.CamOperation({1, 9, 0}, 1, &cb), 0);
   ASSERT_TRUE(cb.WaitFor(2, 5000));
+  EXPECT_EQ(cb.status_in_call, 9);
   EXPECT_EQ(s.Status(1), 9);
   s.kivara.SetOnErrorListener(nullptr);
 }

@@ -392,12 +392,18 @@ TEST(CurrentInfoTest, LookupsWhileAnotherThreadRefreshesAndStops) {
   ASSERT_EQ(s.kivara.GetDeviceCurrentInfo(), 0);
   std::atomic<bool> done{false};
   std::atomic<int> seen{0};
+  std::atomic<int> half_filled{0};
+  // Every lookup finds the whole store (the key of the last page with its
+  // value) or an empty one (643), never a store with only some pages in it
+  // (644 for a key that is there once the refresh is done).
   std::thread reader([&] {
     char value[64];
     while (!done) {
       if (s.kivara.GetInfoString("CAM_NAME", value, sizeof value) == 0) {
         EXPECT_STREQ(value, "Lobby");
         ++seen;
+      } else if (LastErrorOf(s.kivara).code != kNoCurrentInfo) {
+        ++half_filled;
       }
     }
   });
@@ -415,6 +421,7 @@ TEST(CurrentInfoTest, LookupsWhileAnotherThreadRefreshesAndStops) {
   EXPECT_EQ(s.kivara.StopConnection(), 0);
   done = true;
   reader.join();
+  EXPECT_EQ(half_filled, 0);
   EXPECT_EQ(s.Value("CAM_NAME"), "<" + std::to_string(kNoCurrentInfo) + ">");
 }
 

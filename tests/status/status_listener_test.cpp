@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kivara/kivara.h"
+#include "support/cycle_times.h"
 #include "support/kivara_test_util.h"
 #include "support/scripted_recorder.h"
 
@@ -44,6 +45,7 @@ TEST_F(StatusListenerTest, AlarmValuesAreNormalised) {
   ScriptedRecorder device(1, "CBT-1604");
   device.Change([](auto& p) { p.as_status = AsStatusPage(std::vector<int>(16, 0), "09"); });
   LogIn(device);
+  device.device().ClearRequests();  // the login's own status request
   kivara_.SetOnAlarmStatusListener(&listener_);
   std::size_t seen = 0;
   for (const Case& c : cases) {
@@ -63,6 +65,15 @@ TEST_F(StatusListenerTest, AlarmValuesAreNormalised) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(listener_.CallsOf("alarm").size(), seen);
   ASSERT_EQ(kivara_.Logout(), 0);
+  // The polls came once a second, each a full second after the one before
+  // (a load only makes the gaps longer), so the quiet 1.5 s above held a
+  // poll.
+  std::vector<int64_t> polls;
+  for (const auto& r : device.device().Requests()) {
+    if (r.path == "/cgi-bin/status.cgi" && r.QueryValue("HTML") == "as_status.html") polls.push_back(r.received_ms);
+  }
+  EXPECT_TRUE(RepeatsEvery(polls, 1000));
+  for (std::size_t i = 1; i < polls.size(); ++i) EXPECT_GE(polls[i] - polls[i - 1], 950) << "poll " << i;
 }
 
 TEST_F(StatusListenerTest, CameraReportsItsFixedStateOnce) {
