@@ -124,8 +124,10 @@ TEST(LogoutTest, StopConnectionCutsAHangingLogoutShort) {
   ASSERT_EQ(kivara.Login(), 0) << LastErrorOf(kivara).text;
   device.device().SetAnswer("/cgi-bin/logout.cgi", Held());
 
-  auto logout = std::async(std::launch::async, [&] { return kivara.Logout(); });
+  // Counted before the logout starts: its request may arrive before this
+  // thread runs again.
   const std::size_t before = device.Targets().size();
+  auto logout = std::async(std::launch::async, [&] { return kivara.Logout(); });
   ASSERT_TRUE(device.device().WaitForRequests(before + 1, 5000));
   ASSERT_FALSE(device.TargetsOf("/cgi-bin/logout.cgi").empty());
   const auto start = Clock::now();
