@@ -6,6 +6,8 @@ packages=(cmake g++ make pkg-config libcurl4-openssl-dev libcpp-httplib-dev libc
 # kivara-bridge and its tests: MQTT, TOML, a broker, its clients, openssl for
 # the TLS test's certificates.
 packages+=(libmosquitto-dev libtomlplusplus-dev mosquitto mosquitto-clients openssl)
+# kivara-sim's web view in a browser (tests/sim/browser).
+packages+=(chromium chromium-driver python3-selenium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

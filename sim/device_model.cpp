@@ -97,6 +97,11 @@ PageAnswer DeviceModel::Handle(const ReceivedRequest& request) {
     ctx.uid = ctx.Param("UID");
     switch (sessions_.Touch(ctx.uid)) {
       case SessionTable::Lookup::kValid:
+        if (state_.login.end_next_session) {
+          state_.login.end_next_session = false;
+          sessions_.ForceOut(ctx.uid);
+          if (route->uid != UidCheck::kEndsSession) return ForcedLogoutPage();
+        }
         break;
       case SessionTable::Lookup::kForcedOut:
         if (route->uid != UidCheck::kEndsSession) return ForcedLogoutPage();
@@ -187,6 +192,13 @@ void DeviceModel::ForceLogoutAll() {
 void DeviceModel::ExpireSessions() {
   std::lock_guard<std::mutex> lock(mu_);
   sessions_.ExpireAll();
+}
+
+bool DeviceModel::EndNextSession(bool on) {
+  if (!IsRecorder(id_.family)) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  state_.login.end_next_session = on;
+  return true;
 }
 
 void DeviceModel::SetLoginMode(LoginMode mode) {
@@ -282,7 +294,8 @@ std::string DeviceModel::Describe() const {
               (login.forced_error_step == LoginStep::kStart ? "start" : "ulogin") + " answer";
     }
     text += "\n  sessions: " + std::to_string(sessions_.valid_count()) + " open, " +
-            std::to_string(sessions_.forced_count()) + " forced out\n";
+            std::to_string(sessions_.forced_count()) + " forced out" +
+            (login.end_next_session ? "; the next request of a session ends it" : "") + "\n";
     text += DescribeRecordedEvents(state_.recorded);
   }
   return text;

@@ -58,6 +58,10 @@ class DeviceModel {
   void ForceLogoutAll();
   // Drops every session and login key, as if all had been idle too long.
   void ExpireSessions();
+  // Recorders (false on cameras and encoders): the next request that comes
+  // with the UID of an open session ends that session as ForceLogoutAll
+  // would. on false takes the mark back if no request has used it.
+  bool EndNextSession(bool on = true);
   void SetLoginMode(LoginMode mode);
   // Makes the given login answer carry QT84_ERR=<code> (1 to 8 letters or
   // digits); an empty code stops it. False for a code it cannot carry.

@@ -36,6 +36,9 @@ struct LoginBehaviour {
   LoginMode mode = LoginMode::kLoginKey;
   std::string forced_error;  // QT84_ERR code to answer with; empty: none
   LoginStep forced_error_step = LoginStep::kUlogin;
+  // The next request of an open session ends it: the session is forced out
+  // and the request gets the forced-logout answer.
+  bool end_next_session = false;
 };
 
 // Settings that the extended-information page (recorders) and the settings

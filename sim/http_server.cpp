@@ -2,10 +2,10 @@
 
 #include <httplib.h>
 #include <strings.h>
-#include <sys/socket.h>
 
 #include <chrono>
-#include <thread>
+
+#include "sim/adopting_server.h"
 
 #if defined(__SANITIZE_THREAD__)
 // The packaged cpp-httplib is a shared library built without ThreadSanitizer.
@@ -58,84 +58,105 @@ bool ReceivedRequest::HasQueryKey(const std::string& key) const {
   return FindQueryKey(query, key) != std::string::npos;
 }
 
-namespace {
-constexpr int kListenBacklog = 1024;
-}  // namespace
-
 HttpServer::HttpServer() = default;
 
 HttpServer::~HttpServer() { Stop(); }
 
-bool HttpServer::Start(Handler handler, const std::string& address, int port, std::size_t threads) {
-  if (server_) return false;
-  handler_ = std::move(handler);
-  auto server = std::make_unique<httplib::Server>();
-  if (threads > 0) server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server->set_keep_alive_max_count(1);
-  server->set_read_timeout(5, 0);
-  server->set_write_timeout(5, 0);
-  auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-    ReceivedRequest received;
-    received.received_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
-    received.method = req.method;
-    received.target = req.target;
-    std::size_t q = req.target.find('?');
-    received.path = req.target.substr(0, q);
-    if (q != std::string::npos) received.query = req.target.substr(q + 1);
-    for (const auto& [key, value] : req.headers) received.headers.emplace(key, value);
-    request_count_.fetch_add(1, std::memory_order_relaxed);
-    {
-      std::lock_guard<std::mutex> lock(log_mu_);
-      if (log_limit_ != 0 && log_.size() >= log_limit_) {
-        const auto excess = static_cast<std::ptrdiff_t>(log_.size() - log_limit_ + 1);
-        log_.erase(log_.begin(), log_.begin() + excess);
-      }
-      log_.push_back(received);
+void HttpServer::Receive(const httplib::Request& req, httplib::Response& res) {
+  ReceivedRequest received;
+  received.received_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  received.method = req.method;
+  received.target = req.target;
+  std::size_t q = req.target.find('?');
+  received.path = req.target.substr(0, q);
+  if (q != std::string::npos) received.query = req.target.substr(q + 1);
+  for (const auto& [key, value] : req.headers) received.headers.emplace(key, value);
+  request_count_.fetch_add(1, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(log_mu_);
+    if (log_limit_ != 0 && log_.size() >= log_limit_) {
+      const auto excess = static_cast<std::ptrdiff_t>(log_.size() - log_limit_ + 1);
+      log_.erase(log_.begin(), log_.begin() + excess);
     }
-    handler_(received, res);
-  };
-  // The packaged server listens with a backlog of 5. Many clients that
-  // connect at once (a device polled by hundreds of sessions) overflow it,
-  // and the kernel drops their connection requests, which they send again
-  // only a second later. The listening socket, known from the options
-  // callback that the bind calls, gets a queue of kListenBacklog.
-  int listening = -1;
-  server->set_socket_options([&listening](socket_t sock) {
-    httplib::default_socket_options(sock);
-    listening = sock;
-  });
-  server->Get(".*", serve);
-  server->Post(".*", serve);
-  server->Put(".*", serve);
-  server->Delete(".*", serve);
-  if (port == 0) {
-    port_ = server->bind_to_any_port(address);
-    if (port_ <= 0) return false;
-  } else {
-    if (!server->bind_to_port(address, port)) return false;
-    port_ = port;
+    log_.push_back(received);
   }
-  if (listening >= 0) ::listen(listening, kListenBacklog);
-  // The callback refers to this frame: no later socket may call it.
-  server->set_socket_options(httplib::default_socket_options);
+  {
+    std::lock_guard<std::mutex> lock(observers_mu_);
+    for (const Observer& observer : observers_) observer(received);
+  }
+  handler_(received, res);
+}
+
+bool HttpServer::Start(Handler handler, const std::string& address, int port, std::size_t threads) {
+  std::lock_guard<std::mutex> lock(run_mu_);
+  if (socket_.is_open()) return false;
+  error_.clear();
+  handler_ = std::move(handler);
+  threads_ = threads;
+  if (!socket_.Open(address, port, &error_)) return false;
   address_ = address;
-  server_ = std::move(server);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // A stop before the serving loop has begun would be lost (the server only
-  // acts on stop while running), so wait for the loop; it begins at once.
-  for (int i = 0; i < 2000 && !server_->is_running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  port_ = socket_.port();
+  if (!StartServing()) {
+    error_ = "cannot serve on " + address;
+    socket_.Close();
+    return false;
   }
   return true;
 }
 
-void HttpServer::Stop() {
+bool HttpServer::StartServing() {
+  auto server = std::make_unique<AdoptingServer>();
+  if (threads_ > 0) server->new_task_queue = [threads = threads_] { return new httplib::ThreadPool(threads); };
+  server->set_keep_alive_max_count(1);
+  server->set_read_timeout(5, 0);
+  server->set_write_timeout(5, 0);
+  auto serve = [this](const httplib::Request& req, httplib::Response& res) { Receive(req, res); };
+  server->Get(".*", serve);
+  server->Post(".*", serve);
+  server->Put(".*", serve);
+  server->Delete(".*", serve);
+  const int fd = socket_.Share();
+  if (fd < 0) return false;
+  thread_ = server->ServeInBackground(fd);
+  server_ = std::move(server);
+  return true;
+}
+
+void HttpServer::StopServing() {
   if (!server_) return;
   server_->stop();
   if (thread_.joinable()) thread_.join();
   server_.reset();
+}
+
+void HttpServer::Stop() {
+  std::lock_guard<std::mutex> lock(run_mu_);
+  StopServing();
+  socket_.Close();
+}
+
+bool HttpServer::SetListening(bool on) {
+  std::lock_guard<std::mutex> lock(run_mu_);
+  if (!socket_.is_open()) return false;
+  if (!on) {
+    StopServing();
+    socket_.StopListening();
+    return true;
+  }
+  if (server_) return true;
+  return socket_.Listen() && StartServing();
+}
+
+bool HttpServer::listening() const {
+  std::lock_guard<std::mutex> lock(run_mu_);
+  return server_ != nullptr;
+}
+
+void HttpServer::AddObserver(Observer observer) {
+  std::lock_guard<std::mutex> lock(observers_mu_);
+  observers_.push_back(std::move(observer));
 }
 
 std::vector<ReceivedRequest> HttpServer::Log() const {

@@ -29,6 +29,7 @@ PtzChannel& Ptz(PageContext& ctx, int channel) { return ctx.state.ptz.channels[c
 void Recall(PtzChannel& c, int preset) {
   Halt(c, PtzNowMs());
   c.mode = "off";
+  c.last_preset = preset;
   if (preset == 0) {
     c.position = PtzAxes{};
   } else if (auto found = c.presets.find(preset); found != c.presets.end()) {

@@ -27,6 +27,7 @@ struct PtzChannel {
   // Automatic mode as the console shows it: "off", "auto track", "auto pan",
   // "preset sequence", "auto sort", "patrol N".
   std::string mode = "off";
+  int last_preset = 0;  // the preset last recalled (0: none, or the home position)
   int auto_focus_runs = 0;
   int back_focus_runs = 0;
   int image_mode = 0;

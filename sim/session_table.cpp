@@ -90,6 +90,13 @@ bool SessionTable::Close(const std::string& uid) {
   return sessions_.erase(uid) != 0;
 }
 
+bool SessionTable::ForceOut(const std::string& uid) {
+  auto found = sessions_.find(uid);
+  if (found == sessions_.end() || found->second.forced_out) return false;
+  found->second.forced_out = true;
+  return true;
+}
+
 void SessionTable::ForceLogoutAll() {
   for (auto& entry : sessions_) entry.second.forced_out = true;
 }

@@ -39,6 +39,8 @@ class SessionTable {
   // Ends the session (valid or forced out); false when there is none.
   bool Close(const std::string& uid);
 
+  // The session becomes forced out; false when it is not open.
+  bool ForceOut(const std::string& uid);
   // Every open session becomes forced out.
   void ForceLogoutAll();
   // Every session and key is dropped, as if all had been idle too long.

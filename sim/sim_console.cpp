@@ -6,6 +6,7 @@
 
 #include "sim/camera_setup_console.h"
 #include "sim/console_reply.h"
+#include "sim/fault_console.h"
 #include "sim/ptz_console.h"
 #include "sim/recorded_events_console.h"
 #include "transport/request_trace.h"
@@ -48,7 +49,7 @@ std::string SimConsole::Help() {
          "                                        (20 by default; passwords shown as ***)\n"
          "  help                                  this text\n"
          "alarm, rec, logout, expire, login and loginerr are for recorders.\n" +
-         CameraSetupHelp() + RecordedEventsHelp() + PtzHelp() +
+         CameraSetupHelp() + RecordedEventsHelp() + PtzHelp() + FaultHelp() +
          "  quit                                  stop the devices and exit\n";
 }
 
@@ -103,6 +104,7 @@ SimConsole::Reply SimConsole::Execute(std::string_view line) {
   if (w.size() < 2) return Refused("missing device; try \"help\"");
   SimDevice* device = FindDevice(w[1]);
   if (device == nullptr) return Refused("no device " + w[1]);
+  if (std::optional<Reply> reply = ExecuteFaultCommand(*device, w)) return *reply;
   DeviceModel& model = device->model();
   const bool cobalt = model.identity().family == Family::kCobalt;
   const bool recorder = IsRecorder(model.identity().family);
@@ -113,7 +115,9 @@ SimConsole::Reply SimConsole::Execute(std::string_view line) {
     return Refused(cmd + " is for recorders only");
   }
 
-  if (cmd == "state" && w.size() == 2) return {model.Describe(), true, false};
+  if (cmd == "state" && w.size() == 2) {
+    return {model.Describe() + "  behaviour: " + DescribeFaults(*device) + "\n", true, false};
+  }
   if (cmd == "log" && w.size() <= 3) return RequestLogText(*device, w.size() == 3 ? Number(w[2]) : 20);
   if (std::optional<Reply> reply = ExecuteCameraSetupCommand(model, w)) return *reply;
   if (std::optional<Reply> reply = ExecuteRecordedEventsCommand(model, w)) return *reply;

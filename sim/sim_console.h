@@ -25,12 +25,16 @@ class SimConsole {
   };
   Reply Execute(std::string_view line);
 
+  // The device a command names: a number from 1, or a family name for the
+  // first device of that family; null when there is none.
+  SimDevice* FindDevice(const std::string& name) const;
+  const std::vector<SimDevice*>& devices() const { return devices_; }
+
   static std::string Help();
   // Where a device listens and what to give a client, one device per block.
   static std::string Listing(int number, const SimDevice& device);
 
  private:
-  SimDevice* FindDevice(const std::string& name) const;
   static Reply RequestLogText(const SimDevice& device, std::optional<int> count);
 
   std::vector<SimDevice*> devices_;
