@@ -11,6 +11,7 @@
 // "stop" (CamControl with every value 0) and "quit" from standard input and
 // answers each with "done" or "failed CODE".
 #include <kivara/kivara.h>
+#include <kivara/kivara_values.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,7 @@ class AlarmPrinter : public IKivaraListener {
 KivaraNetworkParam Params(long type, long port) {
   KivaraNetworkParam p{};
   p.DeviceType = type;
-  p.AccessType = 1;
+  p.AccessType = kivara::access_type::kDirect;
   p.HttpURL = "127.0.0.1";
   p.HttpPort = port;
   p.HttpTimeOut = 5;
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
     Say("recorder " + Failure(recorder));
     return 1;
   }
-  if (camera.SetParameter(Params(2, std::atol(argv[3]))) != 0 || camera.Login() != 0) {
+  if (camera.SetParameter(Params(kivara::device_type::kCamera, std::atol(argv[3]))) != 0 || camera.Login() != 0) {
     Say("camera " + Failure(camera));
     return 1;
   }
