@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "sim/sim_device.h"
 
@@ -142,31 +145,38 @@ TEST_F(WebViewTest, CommandsFromOtherSitesOrNotAsJsonAreRefused) {
 }
 
 TEST_F(WebViewTest, AStreamSendsTheStateAndNewRequestsAndEndsWhenTheViewStops) {
-  std::string received;
+  std::mutex mu;
+  std::string stream;
+  auto received = [&] {
+    std::lock_guard<std::mutex> lock(mu);
+    return stream;
+  };
+  auto wait_for = [&](const std::string& text) {
+    for (int i = 0; i < 300 && received().find(text) == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
   std::thread reader([&] {
     httplib::Client client("127.0.0.1", web_->port());
     client.set_read_timeout(10);
     client.Get("/api/events", [&](const char* data, size_t length) {
-      received.append(data, length);
+      std::lock_guard<std::mutex> lock(mu);
+      stream.append(data, length);
       return true;
     });
   });
-  for (int i = 0; i < 200 && received.find("event: state") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  wait_for("event: state");
   httplib::Client device("127.0.0.1", camera_->port());
   device.set_basic_auth("admin", "admin");
   ASSERT_TRUE(device.Get("/cgi-bin/camctrl?preset=2"));
-  for (int i = 0; i < 200 && received.find("preset=2") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  wait_for("preset=2");
   web_->Stop();  // ends the stream: the reader returns
   reader.join();
-  EXPECT_EQ(received.rfind("retry: 1000\n\nevent: state\ndata: {\"devices\":", 0), 0u) << received.substr(0, 80);
-  EXPECT_NE(received.find("event: log\ndata: [{\"device\":2,\"method\":\"GET\",\"n\":1,"), std::string::npos)
-      << received;
-  EXPECT_NE(received.find("\"target\":\"/cgi-bin/camctrl?preset=2\""), std::string::npos);
-  EXPECT_NE(received.find("\"preset\":2"), std::string::npos);  // the state after the recall
+  const std::string all = received();
+  EXPECT_EQ(all.rfind("retry: 1000\n\nevent: state\ndata: {\"devices\":", 0), 0u) << all.substr(0, 80);
+  EXPECT_NE(all.find("event: log\ndata: [{\"device\":2,\"method\":\"GET\",\"n\":1,"), std::string::npos) << all;
+  EXPECT_NE(all.find("\"target\":\"/cgi-bin/camctrl?preset=2\""), std::string::npos);
+  EXPECT_NE(all.find("\"preset\":2"), std::string::npos);  // the state after the recall
 }
 
 }  // namespace
