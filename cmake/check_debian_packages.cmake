@@ -87,6 +87,7 @@ if(NOT triggers MATCHES "activate-noawait ldconfig")
 endif()
 if(deb_kivara-tools)
   expect_files(kivara-tools usr/bin/kivara usr/bin/kivara-sim usr/share/man/man1/kivara.1.gz
+    usr/share/man/man1/kivara-sim.1.gz
     usr/share/bash-completion/completions/kivara)
   expect_field(kivara-tools Depends "libtarnlib0 \\(= ${VERSION}\\)")
   # kivara-bridge, its systemd unit naming the packaged program, its manual
