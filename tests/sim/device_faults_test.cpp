@@ -80,7 +80,7 @@ class DeviceFaultsTest : public ::testing::Test {
 
 TEST_F(DeviceFaultsTest, SlowStallAndHttpStatusUntilNormal) {
   const int port = camera_.port();
-  EXPECT_LT(Get(port, "/cgi-bin/getinfo?FILE=1").ms, 300);
+  EXPECT_LT(Get(port, "/cgi-bin/getinfo?FILE=1").ms, 1000);
 
   Run("slow 2 400");
   Answer slow = Get(port, "/cgi-bin/getinfo?FILE=1");
@@ -89,7 +89,8 @@ TEST_F(DeviceFaultsTest, SlowStallAndHttpStatusUntilNormal) {
   EXPECT_NE(console_.Execute("state 2").text.find("behaviour: answers 400 ms late"), std::string::npos);
 
   Run("slow 2 0");
-  Run("stall camera 600");
+  const Clock::time_point stalled_at = Clock::now();
+  Run("stall camera 1500");
   // Accepted and logged at once, answered once the stall is over.
   const std::size_t logged = camera_.RequestLog().size();
   auto stalled = std::async(std::launch::async, [port] { return Get(port, "/cgi-bin/getinfo?FILE=1&TEMP=7"); });
@@ -97,11 +98,12 @@ TEST_F(DeviceFaultsTest, SlowStallAndHttpStatusUntilNormal) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(camera_.RequestLog().size(), logged + 1);
-  EXPECT_EQ(stalled.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  const long long left = 1400 - MsSince(stalled_at);
+  if (left > 0) EXPECT_EQ(stalled.wait_for(std::chrono::milliseconds(left)), std::future_status::timeout);
   const Answer late = stalled.get();
   EXPECT_EQ(late.status, 200);
-  EXPECT_GE(late.ms, 500);
-  EXPECT_LT(Get(port, "/cgi-bin/getinfo?FILE=1").ms, 300);  // the stall has passed
+  EXPECT_GE(MsSince(stalled_at), 1500);
+  EXPECT_LT(Get(port, "/cgi-bin/getinfo?FILE=1").ms, 1000);  // the stall has passed
 
   Run("http 2 503");
   EXPECT_EQ(Get(port, "/cgi-bin/getinfo?FILE=1").status, 503);

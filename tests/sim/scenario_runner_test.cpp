@@ -114,14 +114,14 @@ TEST_F(RunnerTest, AMatchingRequestInTheWindowHoldsTheExpectation) {
 
 TEST_F(RunnerTest, RequestsOutsideTheWindowOrToAnotherDeviceDoNotCount) {
   // Before the window, after it, and the right request to the wrong device.
-  EXPECT_FALSE(Run(R"({"at": 0.3, "expect": {"device": 1, "path": "/cgi-bin/camctrl", "within": 0.2}},
-                      {"at": 0.3, "expect": {"device": 2, "path": "/cgi-bin/camctrl"}})",
-                   {{"/cgi-bin/camctrl?preset=1", 50}, {"/cgi-bin/camctrl?preset=1", 700}}, 900));
-  EXPECT_NE(out_.find("expectation of step 1 failed: no such request from 0.3 s to 0.5 s "
-                      "(expect 1 /cgi-bin/camctrl within 0.2 s)\n"),
+  EXPECT_FALSE(Run(R"({"at": 0.5, "expect": {"device": 1, "path": "/cgi-bin/camctrl", "within": 0.3}},
+                      {"at": 0.5, "expect": {"device": 2, "path": "/cgi-bin/camctrl"}})",
+                   {{"/cgi-bin/camctrl?preset=1", 0}, {"/cgi-bin/camctrl?preset=1", 1000}}, 1300));
+  EXPECT_NE(out_.find("expectation of step 1 failed: no such request from 0.5 s to 0.8 s "
+                      "(expect 1 /cgi-bin/camctrl within 0.3 s)\n"),
             std::string::npos)
       << out_;
-  EXPECT_NE(out_.find("expectation of step 2 failed: no such request from 0.3 s until the run ended"),
+  EXPECT_NE(out_.find("expectation of step 2 failed: no such request from 0.5 s until the run ended"),
             std::string::npos)
       << out_;
   EXPECT_NE(out_.find("expectations: 0 held, 2 failed\n"), std::string::npos) << out_;
