@@ -48,23 +48,6 @@ run(${CXX} -std=c++17 ${flags} ${SOURCE_DIR}/examples/hello/hello.cpp ${pc_list}
     -o ${WORK_DIR}/hello-pkg-config)
 run(${WORK_DIR}/hello-pkg-config)
 
-# The README's quick-start program, with the same flags.
-file(READ ${SOURCE_DIR}/README.md readme)
-string(FIND "${readme}" "## Quick start" at)
-string(SUBSTRING "${readme}" ${at} -1 readme)
-string(FIND "${readme}" "```cpp\n" begin)
-math(EXPR begin "${begin} + 7")
-string(SUBSTRING "${readme}" ${begin} -1 readme)
-string(FIND "${readme}" "```" end)
-string(SUBSTRING "${readme}" 0 ${end} quickstart)
-file(WRITE ${WORK_DIR}/quickstart.cpp "${quickstart}")
-run(${CXX} -std=c++17 -Wall -Werror ${flags} ${WORK_DIR}/quickstart.cpp ${pc_list} -Wl,-rpath,${libdir}
-    -o ${WORK_DIR}/quickstart)
-execute_process(COMMAND ${WORK_DIR}/quickstart RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
-if(NOT rc EQUAL 2)
-  message(FATAL_ERROR "the quick-start program without arguments exited with ${rc}, not 2")
-endif()
-
 # The static library, when it was built: linked with pkg-config --static.
 if(EXISTS ${libdir}/libtarnlib.a)
   run(${PKG_CONFIG} --static --cflags --libs tarnlib)

@@ -285,7 +285,7 @@ struct KivaraSearchResult {
   /// a duration.
   char szEndTime[32] = {};
   /// The event's kind as the recorder names it, up to 7 characters (the
-  /// line's fourth field), e.g. "MANUAL", "ALARM" or "VMD".
+  /// line's fourth field), such as "MANUAL", "ALARM" or "VMD".
   char szField3[8] = {};
   /// The line's tenth field: the motion area that matched, for a motion
   /// search; 0 otherwise and for events without a duration.
@@ -496,9 +496,9 @@ struct KivaraLogInfo {
 ///
 /// Texts that fill their member have no terminating zero.
 struct KivaraDeviceInfo {
-  /// The MAC address as the device writes it, e.g. "02:00:5E:10:01:01".
+  /// The MAC address as the device writes it, such as "02:00:5E:10:01:01".
   char MacAddress[20];
-  /// The firmware version, e.g. "3.20".
+  /// The firmware version, such as "3.20".
   char Version[16];
   /// The model class (kivara::model_class): a recorder's model number 0 to
   /// 13, 100 for every
@@ -558,7 +558,7 @@ struct KivaraConnectedCamInfo {
 class IKivaraListener {
  public:
   virtual ~IKivaraListener() = default;
-  /// An error: code is minus the error number (e.g. -32202705), text its
+  /// An error: code is minus the error number (-32202705 and the like), text its
   /// message (see \ref errors).
   /// \par Called on
   /// The application's thread that recorded the error, before the failing
@@ -593,7 +593,7 @@ class IKivaraListener {
     return 0;
   }
   /// A recorder's alarm changed: source (the alarm's origin as the device
-  /// numbers it, e.g. a terminal), message (1 to 4: the kind of alarm as
+  /// numbers it, such as a terminal), message (1 to 4: the kind of alarm as
   /// the device numbers it), time (the device's clock, "YYYY/MM/DD
   /// hh:mm:ss") and indication (kivara::alarm_indication: 0 no alarm, 1
   /// alarm). A camera or encoder
@@ -782,7 +782,7 @@ class KIVARA_API CKivara {
   /// if (device.SetParameter(p) != 0) { /* 2xx: a field out of range */ }
   /// if (device.Login() == 0) {
   ///   char uid[kivara::uid::kMaxLength + 1] = {};
-  ///   device.GetUID(uid, sizeof uid);  // e.g. "K11ijaT3fB1IpE3n"
+  ///   device.GetUID(uid, sizeof uid);  // such as "K11ijaT3fB1IpE3n"
   ///   // ... operations ...
   ///   device.Logout();
   /// }

@@ -279,7 +279,7 @@ inline constexpr long kMaxSensitivity = 3;  ///< lSensitiveN: the most sensitive
 /// eight-digit number 3 L S F F D D D: L the leading digit (1 or 2), S the
 /// stage (1 checks before a request, 2 the exchange and its answer, 3 device
 /// identification, 9 an object that could not be created), F F the
-/// operation (the function id, e.g. 13 for CamControl) and D D D the detail,
+/// operation (the function id, 13 for CamControl and so on) and D D D the detail,
 /// which selects the message. The helpers take the number with either sign.
 inline constexpr long error_number(long code) { return code < 0 ? -code : code; }
 /// The three-digit detail: 2xx a connection parameter, 3xx an argument, 6xx
@@ -379,7 +379,7 @@ inline constexpr long kCameraTimeTooEarly = 652;  ///< SetCameraTime: 2005/12/31
 inline constexpr long kBadTimeFormat = 653;       ///< a date-time text not of the form YYYY/MM/DD hh:mm:ss
 inline constexpr long kClientFailed = 701;        ///< the HTTP client could not be set up
 inline constexpr long kConnectionFailed = 702;    ///< the connection could not be prepared
-inline constexpr long kRequestFailed = 703;       ///< the request could not be created (e.g. too long)
+inline constexpr long kRequestFailed = 703;       ///< the request could not be created (too long, for one)
 inline constexpr long kSendFailed = 704;          ///< the device was not reached (refused, unreachable, name unknown,
                                                   ///< connection broken) or a stop cancelled the request
 inline constexpr long kAuthentication = 705;      ///< HTTP 401: the device refused the user name or password
