@@ -140,12 +140,14 @@ std::string BridgeEnvironment::DeviceTables(const std::vector<std::string>& only
 std::string BridgeEnvironment::WriteConfig(const std::string& file, const ConfigOptions& o) {
   const int port = o.broker_port != 0 ? o.broker_port : broker_.port();
   std::string toml = o.top + "\n[bridge]\nid = \"" + o.id +
-                     "\"\nrelogin_min = 0.2\nrelogin_max = 1\nstop_timeout = 5\nlog_level = \"debug\"\n" +
+                     "\"\nrelogin_min = 0.2\nrelogin_max = 1\nstop_timeout = " + std::to_string(o.stop_timeout) +
+                     "\nlog_level = \"debug\"\n" +
                      o.bridge_extra + "\n[broker]\nhost = \"127.0.0.1\"\nport = " + std::to_string(port) +
                      "\nreconnect_min = 0.2\nreconnect_max = 0.5\nkeepalive = 5\n" + o.broker_tables +
                      "\n[device_defaults]\nuser = \"admin\"\npassword_env = \"KIVARA_TEST_PASSWORD\"\ntimeout = 2\n"
                      "retries = 0\n";
   if (o.devices) toml += DeviceTables(o.only);
+  toml += o.more_tables;
   const std::string path = dir_ + "/" + file;
   WriteFile(path, toml);
   return path;

@@ -61,10 +61,12 @@ class BridgeEnvironment {
     std::string id = "test";
     std::string top;           // keys before the first table
     std::string bridge_extra;  // more keys of [bridge]
+    double stop_timeout = 5;
     int broker_port = 0;       // 0: the broker's
     std::string broker_tables;  // tables after [broker], e.g. [broker.tls]
     bool devices = true;        // the [[device]] tables
     std::vector<std::string> only;  // of those only these (empty: all)
+    std::string more_tables;        // tables after the devices'
   };
   // The configuration file: [bridge] with the test's short pauses, [broker]
   // on the broker's port, the devices; gives its path.

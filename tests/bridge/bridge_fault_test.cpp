@@ -3,7 +3,10 @@
 // SIGTERM, SIGHUP and a bridge killed outright; TLS to the broker; two
 // bridges that share one device list.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -151,6 +154,51 @@ TEST(BridgeFaults, SigtermLogsOutOfEveryDeviceAndLeavesThemOffline) {
   for (const char* d : {"nvr", "flint", "cam"}) {
     EXPECT_TRUE(late.WaitFor(BridgeEnvironment::Topic(d, "availability"), Offline, 3000)) << d;
   }
+}
+
+// A listening socket that takes connections and never answers.
+class SilentDevice {
+ public:
+  SilentDevice() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(fd_, 16);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentDevice() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(BridgeFaults, SigtermCutsShortALoginThatWaitsForADeviceThatDoesNotAnswer) {
+  BridgeEnvironment env;
+  ASSERT_TRUE(env.broker().Start());
+  env.AddDevice({"cam", Family::kCamera, "", ""});
+  SilentDevice silent;
+  BridgeEnvironment::ConfigOptions options;
+  options.stop_timeout = 0.5;
+  options.more_tables = "\n[[device]]\nname = \"mute\"\nfamily = \"flint\"\nhost = \"127.0.0.1\"\nport = " +
+                        std::to_string(silent.port()) + "\ntimeout = 60\n";
+  ASSERT_TRUE(env.ConnectClient());
+  ASSERT_TRUE(env.StartBridge(env.WriteConfig("bridge.toml", options)));
+  ASSERT_TRUE(env.client().WaitFor("kivara/cam/availability", Online, 10000));
+  // The login of "mute" now waits up to a minute for an answer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto stop = std::chrono::steady_clock::now();
+  env.bridge().Signal(SIGTERM);
+  EXPECT_EQ(env.bridge().Wait(10000), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5));
+  EXPECT_NE(env.bridge().Log().find("cancelling their requests"), std::string::npos);
+  EXPECT_TRUE(env.client().WaitFor("kivara/mute/availability", Offline, 3000));
+  EXPECT_TRUE(env.client().WaitFor("kivara/bridge/test/availability", Offline, 3000));
 }
 
 TEST(BridgeFaults, SighupAddsAndRemovesDevicesWithoutARestart) {
