@@ -102,7 +102,14 @@ void BridgeEnvironment::AddDevice(const DeviceSpec& spec) {
   config.model_text = spec.model;
   // Devices of one family get MAC addresses of their own.
   config.mac = "02:00:5E:30:" + std::to_string(10 + specs_.size()) + ":01";
-  devices_[spec.name] = std::make_unique<sim::SimDevice>(config);
+  // On a port outside the ephemeral range, so that a restart gets it back.
+  for (int attempt = 0; attempt < 20 && !devices_[spec.name]; ++attempt) {
+    try {
+      devices_[spec.name] = std::make_unique<sim::SimDevice>(config, "127.0.0.1", FreePort());
+    } catch (const std::runtime_error&) {
+      // Taken in the meantime: another one.
+    }
+  }
   ports_[spec.name] = devices_[spec.name]->port();
   specs_.push_back(spec);
 }

@@ -41,7 +41,8 @@ class Child {
   int exit_status_ = -2;
 };
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
+// A TCP port on 127.0.0.1 that was free a moment ago, outside the range
+// the kernel hands out for port 0.
 int FreePort();
 
 }  // namespace tarn::bridge_test
