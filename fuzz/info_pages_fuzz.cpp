@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "fuzz_check.h"
 #include "info/info_pages.h"
@@ -20,7 +21,9 @@ void CheckPairs(std::string_view page, int detail, const InfoPairs& pairs) {
     FUZZ_CHECK(page.find(value) != std::string_view::npos);
   }
   InfoStore store;
-  FUZZ_CHECK(store.Add(store.Generation(), pairs));
+  InfoStore::Pending pending;
+  pending.Add(pairs);
+  FUZZ_CHECK(store.Publish(store.Generation(), std::move(pending)));
   for (const auto& [key, value] : store.Entries()) {
     FUZZ_CHECK(key.size() <= InfoStore::kMaxText && value.size() <= InfoStore::kMaxText);
   }
