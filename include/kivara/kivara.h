@@ -67,9 +67,9 @@
 ///
 /// Texts are zero-terminated and may be empty; each of the four texts holds
 /// at most 255 characters, each an ASCII letter or digit, '-', '.' or ':'
-/// (so an address, a host name or an IPv6 literal, never a path or a
-/// query). A field out of range makes SetParameter fail with the detail
-/// given beside it.
+/// (':' not in UserName), so an address, a host name or an IPv6 literal,
+/// never a path or a query. A field out of range makes SetParameter fail
+/// with the detail given beside it.
 ///
 /// \code
 /// KivaraNetworkParam p{};
