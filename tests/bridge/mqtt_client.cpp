@@ -27,8 +27,10 @@ MqttClient::MqttClient() {
 }
 
 MqttClient::~MqttClient() {
+  // The disconnect ends the network thread's loop; stopping it by force would
+  // cancel the thread wherever it is, possibly holding one of the client's locks.
   mosquitto_disconnect(client_);
-  mosquitto_loop_stop(client_, true);
+  mosquitto_loop_stop(client_, false);
   mosquitto_destroy(client_);
 }
 
