@@ -11,4 +11,14 @@ cd "$dir"
 # Most tests wait (time-outs, polls, simulated devices), so many run per
 # core; a CPU-heavy test takes a whole core's slots (cmake/testing.cmake).
 slots=$(sed -n 's/^TARNLIB_TEST_SLOTS_PER_CORE:STRING=//p' CMakeCache.txt)
-ctest -j"$(( $(nproc) * ${slots:-1} ))" --output-on-failure --timeout 300
+jobs=$(( $(nproc) * ${slots:-1} ))
+# Memory bounds them too: a test process under a sanitizer holds up to about
+# 100 MB, and on a machine with many cores so many of them at once would
+# exhaust the memory before the cores, making every time-out a race.
+available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+if [ -n "$available_mb" ]; then
+  by_memory=$(( available_mb / 160 ))
+  [ "$by_memory" -lt "$(nproc)" ] && by_memory=$(nproc)
+  [ "$jobs" -gt "$by_memory" ] && jobs=$by_memory
+fi
+ctest -j"$jobs" --output-on-failure --timeout 300
