@@ -9,23 +9,6 @@
 
 namespace tarn::bridge {
 
-Json JsonText(std::string_view text) {
-  std::string utf8;
-  utf8.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      utf8 += c;
-    } else {
-      utf8 += static_cast<char>(0xc0 | (byte >> 6));
-      utf8 += static_cast<char>(0x80 | (byte & 0x3f));
-    }
-  }
-  return Json(std::move(utf8));
-}
-
-std::string Dump(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
-
 std::string UtcTimestamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);

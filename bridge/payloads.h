@@ -5,17 +5,17 @@
 #ifndef TARN_BRIDGE_PAYLOADS_H_
 #define TARN_BRIDGE_PAYLOADS_H_
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/device_json.h"
+
 namespace tarn::bridge {
 
-using Json = nlohmann::ordered_json;
-
-Json JsonText(std::string_view text);
-std::string Dump(const Json& value);
+using common::Json;
+using common::JsonText;
+inline std::string Dump(const Json& value) { return common::DumpJson(value); }
 // "2026-12-22T17:26:49.600Z": now, in UTC.
 std::string UtcTimestamp();
 

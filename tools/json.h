@@ -3,23 +3,17 @@
 #ifndef TARN_TOOLS_JSON_H_
 #define TARN_TOOLS_JSON_H_
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/device_json.h"
+
 namespace tarn::tool {
 
-using Json = nlohmann::ordered_json;
-
-// A string value from a device text. Device texts are single-byte and not
-// necessarily UTF-8: each byte from 0x80 up is taken as the Latin-1
-// character of that number, so every text makes a valid JSON string.
-Json JsonText(std::string_view text);
-
-// Compact, with every character outside printable ASCII escaped as \uXXXX:
-// the output is plain ASCII and valid JSON whatever the device sent.
-std::string DumpJson(const Json& value);
+using common::DumpJson;
+using common::Json;
+using common::JsonText;
 
 // DumpJson(JsonText(text)).
 std::string JsonString(std::string_view text);
