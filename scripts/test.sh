@@ -21,4 +21,8 @@ if [ -n "$available_mb" ]; then
   [ "$by_memory" -lt "$(nproc)" ] && by_memory=$(nproc)
   [ "$jobs" -gt "$by_memory" ] && jobs=$by_memory
 fi
+# And past about 96 at once the suites finish no sooner, while their 1 s
+# time-outs start to fail: on 15 cores under ThreadSanitizer, 133 at once
+# failed 14 of the 1011 fault cases in 24 s, 96 none in 23 s.
+[ "$jobs" -gt 96 ] && jobs=96
 ctest -j"$jobs" --output-on-failure --timeout 300
