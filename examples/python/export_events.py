@@ -46,9 +46,9 @@ def main() -> int:
     out: TextIO = open(args.output, "w", newline="") if args.output else sys.stdout
     try:
         writer = csv.writer(out)
-        writer.writerow(["start", "end", "duration_s", "field2", "kind", "field6", "field9"])
+        writer.writerow(["start", "end", "duration_s", "channel", "kind", "event", "area"])
         for item in sorted(found, key=lambda item: item.start):
-            writer.writerow([item.start, item.end, item.duration, item.field2, item.field3, item.field6, item.field9])
+            writer.writerow([item.start, item.end, item.duration, item.channel, item.kind, item.event, item.area])
     finally:
         if out is not sys.stdout:
             out.close()

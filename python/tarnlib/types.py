@@ -79,8 +79,9 @@ class LogEntry:
 class SearchItem:
     """One recorded event that a search found. The fields ``field2``,
     ``field3``, ``field6`` and ``field9`` are the device's own, delivered as
-    read; ``duration`` and ``field6`` are None for a plain search
-    (``extended=False``)."""
+    read, and are also named after what they hold: ``channel``, ``kind``,
+    ``event`` and ``area``. ``duration`` and ``field6`` are None for a plain
+    search (``extended=False``)."""
 
     start: str
     end: str
@@ -89,6 +90,29 @@ class SearchItem:
     field3: str
     field6: Optional[int]
     field9: int
+
+    @property
+    def channel(self) -> int:
+        """The channel the event was recorded on (``field2``)."""
+        return self.field2
+
+    @property
+    def kind(self) -> str:
+        """The event's kind as the recorder names it, such as "MANUAL",
+        "ALARM" or "VMD" (``field3``)."""
+        return self.field3
+
+    @property
+    def event(self) -> Optional[int]:
+        """The recorder's number of the event; None for a plain search
+        (``field6``)."""
+        return self.field6
+
+    @property
+    def area(self) -> int:
+        """The motion area that matched, for a motion search; 0 otherwise
+        (``field9``)."""
+        return self.field9
 
 
 @dataclass(frozen=True)

@@ -52,10 +52,10 @@ def test_export_events_writes_a_day_as_csv(sim: KivaraSim) -> None:
         sim.command("events flint clear")
     assert done.returncode == 0, done.stderr
     rows = [line.split(",") for line in done.stdout.splitlines()]
-    assert rows[0] == ["start", "end", "duration_s", "field2", "kind", "field6", "field9"]
-    assert [(r[0], r[1], r[2], r[4]) for r in rows[1:]] == [
-        ("2026/03/04 08:00:00", "2026/03/04 08:01:30", "90", "MANUAL"),
-        ("2026/03/04 23:59:00", "2026/03/04 23:59:10", "10", "VMD"),
+    assert rows[0] == ["start", "end", "duration_s", "channel", "kind", "event", "area"]
+    assert [r[:5] for r in rows[1:]] == [
+        ["2026/03/04 08:00:00", "2026/03/04 08:01:30", "90", "3", "MANUAL"],
+        ["2026/03/04 23:59:00", "2026/03/04 23:59:10", "10", "1", "VMD"],
     ]
     assert "2 events of 2026-03-04" in done.stderr
 

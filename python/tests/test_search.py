@@ -53,6 +53,9 @@ def test_a_search_returns_the_recorded_events(sim: KivaraSim, connect: Connect, 
         ("2026/02/01 10:00:00", "2026/02/01 10:01:05", 65, "MANUAL"),
         ("2026/02/01 10:30:00", "2026/02/01 10:30:00", 0, "SCHED"),  # as the device abbreviates it
     ]
+    # The device's fields by what they hold.
+    assert [(i.channel, i.kind, i.area) for i in items] == [(2, "MANUAL", 0), (3, "SCHED", 0)]
+    assert [i.event for i in items] == [i.field6 for i in items]
     start = next(p for p in sim.requests(target, mark) if "KIND=EVENT" in p)
     assert "STARTTIME=260201000000&ENDTIME=260202000000&CAM=011&" in start
     assert "&MANUAL=ON&SCHEDULE=ON&TRM=OFF&" in start
