@@ -60,6 +60,8 @@ struct HttpResult {
   bool truncated = false;       // the body was longer than the limit and was cut
 };
 
+class HttpTransfer;
+
 class HttpClient {
  public:
   HttpClient();
@@ -87,23 +89,12 @@ class HttpClient {
   void Forget();
 
  private:
-  struct Transfer;
-  enum class Auth { kNone, kChallenge, kBasicAtOnce };
+  // Drives the transfer on the client's multi handle until the library
+  // ends it, the abort is raised or the deadline passes.
+  void Perform();
 
-  // Sets up the transfer handle for the request's server, proxy and
-  // credentials; false when the handle or an option is refused.
-  bool Prepare(const HttpRequest& request);
-  // One transfer of url (with redirects and the answer to a challenge).
-  void Perform(const HttpRequest& request, Auth auth, int64_t deadline, Transfer* transfer);
-  Auth AuthFor(const HttpRequest& request, HttpAuthMemory& memory) const;
-
-  void* multi_ = nullptr;     // the library's multi handle, kept for the client's life
-  void* easy_ = nullptr;      // the transfer handle, kept while the server stays the same
-  void* headers_ = nullptr;   // the fixed request headers
-  HttpRequest prepared_;      // what easy_ is set up for (server, proxy, credentials)
-  bool prepared_ok_ = false;  // easy_ is set up for prepared_
-  std::string url_;
-  std::unique_ptr<HttpAuthMemory> own_memory_;  // used when a request names no memory
+  void* multi_ = nullptr;  // the library's multi handle, kept for the client's life
+  std::unique_ptr<HttpTransfer> transfer_;
   std::atomic<bool> aborted_{false};
 };
 

@@ -1,8 +1,11 @@
 #include "platform/thread.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace tarn {
 namespace {
@@ -71,6 +74,17 @@ void* Thread::Trampoline(void* arg) {
   std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
   (*body)();
   return nullptr;
+}
+
+int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
 }
 
 }  // namespace tarn

@@ -52,6 +52,9 @@ class Thread {
   bool started_ = false;
 };
 
+// The processors this process may run on (its affinity mask; at least 1).
+int UsableProcessors();
+
 }  // namespace tarn
 
 #endif  // TARN_PLATFORM_THREAD_H_

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,6 +10,7 @@
 #include "platform/event.h"
 #include "platform/http_auth_memory.h"
 #include "platform/http_client.h"
+#include "transport/exchange_detail.h"
 #include "transport/request_trace.h"
 #include "transport/transport_pool.h"
 
@@ -25,64 +25,16 @@ namespace {
 constexpr std::size_t kMaxHostLength = 256;
 constexpr std::size_t kMaxPathLength = 1000;
 
-constexpr uint32_t kOk = 0;
-constexpr uint32_t kBadAccessType = 202;
-constexpr uint32_t kEmptyHost = 203;
-constexpr uint32_t kAlreadyOpen = 701;
-constexpr uint32_t kRequestNotCreated = 703;
-constexpr uint32_t kSendFailed = 704;
-constexpr uint32_t kUnauthorized = 705;
-constexpr uint32_t kNotFound = 706;
-constexpr uint32_t kForbidden = 707;
-constexpr uint32_t kServerError = 708;
-constexpr uint32_t kOtherStatus = 709;
-constexpr uint32_t kTimedOut = 710;
-constexpr uint32_t kReadFailed = 712;
-constexpr uint32_t kNotAllowed = 999;
+constexpr uint32_t kOk = kDetailOk;
+constexpr uint32_t kBadAccessType = kDetailBadAccessType;
+constexpr uint32_t kEmptyHost = kDetailEmptyHost;
+constexpr uint32_t kAlreadyOpen = kDetailAlreadyOpen;
+constexpr uint32_t kRequestNotCreated = kDetailRequestNotCreated;
+constexpr uint32_t kSendFailed = kDetailSendFailed;
+constexpr uint32_t kReadFailed = kDetailReadFailed;
+constexpr uint32_t kNotAllowed = kDetailNotAllowed;
 
-uint32_t DetailForStatus(int status) {
-  switch (status) {
-    case 200:
-    case 204:
-      return kOk;
-    case 401:
-      return kUnauthorized;
-    case 403:
-      return kForbidden;
-    case 404:
-      return kNotFound;
-    case 500:
-      return kServerError;
-    default:
-      return kOtherStatus;
-  }
-}
-
-// The one place where the client's outcome becomes a detail.
-uint32_t DetailForResult(const HttpResult& r) {
-  switch (r.failure) {
-    case HttpFailure::kNone:
-      return DetailForStatus(r.status);
-    case HttpFailure::kTimeout:
-      return kTimedOut;
-    case HttpFailure::kAborted:
-      // Cancel ends the blocking step in progress: sending and waiting for
-      // the status (704), or reading the body once the status is in (712).
-      return r.status > 0 ? kReadFailed : kSendFailed;
-    case HttpFailure::kConnect:
-      return kSendFailed;
-    case HttpFailure::kBodyRead:
-      return kReadFailed;
-    case HttpFailure::kInit:
-      return kRequestNotCreated;
-  }
-  return kSendFailed;
-}
-
-int ClampMs(int64_t seconds) {
-  // Negative values count as zero; very large ones are capped.
-  return static_cast<int>(std::clamp<int64_t>(seconds * 1000, 0, INT_MAX));
-}
+int ClampMs(int64_t seconds) { return ClampSecondsToMs(seconds); }
 
 // Stores text when it fits in max_length characters; a null text is empty.
 void StoreIfFits(const char* text, std::size_t max_length, std::string* out) {

@@ -13,13 +13,15 @@
 #include <memory>
 #include <string>
 
+#include "transport/exchange_detail.h"
+
 namespace tarn {
 
 class HttpAuthMemory;
 
 class HttpChannel {
  public:
-  static constexpr int32_t kBodyLimit = 102400;
+  static constexpr int32_t kBodyLimit = kExchangeBodyLimit;
 
   HttpChannel();
   virtual ~HttpChannel();
