@@ -1,59 +1,61 @@
 // Operation status per channel: the change filter, the queue of changes and
-// the thread that delivers them to the operation-status listener.
+// their delivery to the operation-status listener, one call at a time on an
+// executor of the session (core/serial_executor.h).
 #ifndef TARN_CORE_OPERATION_STATUS_H_
 #define TARN_CORE_OPERATION_STATUS_H_
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <utility>
 
+#include "core/serial_executor.h"
 #include "core/session_core.h"
-#include "core/session_thread.h"
-#include "platform/event.h"
 
 namespace tarn {
 
-// First-in first-out queue of (channel, status) pairs. Its event is signalled
-// while the queue may be non-empty.
+// First-in first-out queue of (channel, status) pairs.
 class OperationStatusQueue {
  public:
   void Push(int32_t channel, int32_t status);
-  // Takes the oldest pair; false (and the event reset) when empty.
+  // Takes the oldest pair; false when empty.
   bool Pop(int32_t* channel, int32_t* status);
-  Event& event() { return event_; }
 
  private:
   std::mutex mu_;
   std::deque<std::pair<int32_t, int32_t>> pairs_;
-  Event event_;
 };
 
 class OperationStatusRelay {
  public:
-  explicit OperationStatusRelay(SessionCore& core) : core_(core) {}
+  explicit OperationStatusRelay(SessionCore& core) : core_(core), executor_(&core.Owner()) {}
   ~OperationStatusRelay() { Stop(); }
 
-  // Starts the delivering thread, which holds keep_alive while it runs;
-  // false when it cannot be started.
-  bool Start(std::shared_ptr<void> keep_alive = nullptr);
-  // Signals the thread to end and waits for it (from the thread itself, a
-  // listener call, it returns at once).
+  // Ends the deliveries: none begins after it, and the one in progress is
+  // waited for (unless this is it: a listener call that destroys the
+  // session). See SerialExecutor::Stop.
   void Stop();
 
   // Queues (channel, status) when it differs from the channel's last status,
-  // then stores it. Channels outside 0 to 64 are ignored.
+  // then stores it. Channels outside 0 to 64 are ignored. Never calls the
+  // listener on the caller's thread.
   void Report(int32_t channel, int32_t status);
   int32_t Status(int32_t channel) const;
+  // The session is logged in and notifying again: the pairs queued
+  // meanwhile are delivered.
+  void Kick();
 
  private:
-  void Run(SessionThread::Run& run);
+  void Deliver();
 
   SessionCore& core_;
   mutable std::mutex table_mu_;
   int32_t table_[kChannelSlots] = {};
   OperationStatusQueue queue_;
-  SessionThread thread_;
+  // A delivery is queued on the executor and has not yet begun.
+  std::atomic<bool> queued_{false};
+  SerialExecutor executor_;
 };
 
 }  // namespace tarn

@@ -26,11 +26,7 @@ void SessionCore::SetParams(const ConnectionParams& params) {
 
 void SessionCore::SetState(int32_t state) {
   state_.store(state, std::memory_order_release);
-  if (state == kLoggedIn) {
-    logged_in_.Set();
-  } else {
-    logged_in_.Reset();
-  }
+  if (state == kLoggedIn && on_notifying_ && Notifying()) on_notifying_();
 }
 
 std::string SessionCore::Uid() const {
@@ -85,15 +81,16 @@ void SessionCore::ReportError(int32_t code, bool background) {
 }
 
 void SessionCore::SetNotifying(bool on) {
-  std::lock_guard<std::mutex> lock(notify_mu_);
-  const uint64_t v = notify_.load(std::memory_order_relaxed);
-  if (!on) {
-    notify_.store(v & ~uint64_t{1}, std::memory_order_release);
-    notifying_.Reset();
-    return;
+  {
+    std::lock_guard<std::mutex> lock(notify_mu_);
+    const uint64_t v = notify_.load(std::memory_order_relaxed);
+    if (!on) {
+      notify_.store(v & ~uint64_t{1}, std::memory_order_release);
+      return;
+    }
+    notify_.store((((v >> 1) + 1) << 1) | 1u, std::memory_order_release);
   }
-  notify_.store((((v >> 1) + 1) << 1) | 1u, std::memory_order_release);
-  notifying_.Set();
+  if (on_notifying_ && State() == kLoggedIn) on_notifying_();
 }
 
 void SessionCore::LowerNotifying(uint64_t epoch) {
@@ -101,7 +98,6 @@ void SessionCore::LowerNotifying(uint64_t epoch) {
   const uint64_t v = notify_.load(std::memory_order_relaxed);
   if ((v >> 1) != epoch || (v & 1u) == 0) return;
   notify_.store(v & ~uint64_t{1}, std::memory_order_release);
-  notifying_.Reset();
 }
 
 void SessionCore::Notify(int32_t code) { ReportError(code, true); }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +19,6 @@
 #include "core/error_code.h"
 #include "core/last_error.h"
 #include "core/listener_registry.h"
-#include "platform/event.h"
 
 namespace tarn {
 
@@ -50,16 +50,15 @@ class SessionCore {
   // State and notification flag.
   int32_t State() const { return state_.load(std::memory_order_acquire); }
   void SetState(int32_t state);
-  // Signalled while the state is 2 (logged in).
-  Event& LoggedInEvent() { return logged_in_; }
   bool Notifying() const { return (notify_.load(std::memory_order_acquire) & 1u) != 0; }
-  // Signalled while the notification flag is raised; set and reset together
-  // with the flag.
-  Event& NotifyingEvent() { return notifying_; }
   // Raising the flag starts a new notification epoch (one per login).
   void SetNotifying(bool on);
   // The epoch of the flag's latest raising.
   uint64_t NotifyingEpoch() const { return notify_.load(std::memory_order_acquire) >> 1; }
+  // Called (without a lock) each time the session becomes logged in and
+  // notifying, by whichever of SetState and SetNotifying completes it. Set
+  // once, before any other thread uses the core.
+  void SetOnNotifying(std::function<void()> observer) { on_notifying_ = std::move(observer); }
   // Lowers the flag only if it has not been raised again since epoch: a
   // background failure of one login must not silence the next.
   void LowerNotifying(uint64_t epoch);
@@ -99,6 +98,9 @@ class SessionCore {
   // before any thread starts.
   void SetOwner(std::weak_ptr<void> owner) { owner_ = std::move(owner); }
   std::shared_ptr<void> KeepAlive() const { return owner_.lock(); }
+  // The owner reference itself, for what locks it later (an executor's
+  // tasks); it lives as long as the core.
+  const std::weak_ptr<void>& Owner() const { return owner_; }
 
   // Last values reported by the status listener thread.
   std::atomic<int32_t> rec_status[kChannelSlots] = {};
@@ -113,12 +115,11 @@ class SessionCore {
   std::atomic<int32_t> device_type_{0};
 
   std::atomic<int32_t> state_{kNoParameters};
-  Event logged_in_;
-  // Written only under notify_mu_, so that the flag and notifying_ change as
+  // Written only under notify_mu_, so that the flag and the epoch change as
   // one step; read without it.
   std::mutex notify_mu_;
   std::atomic<uint64_t> notify_{0};  // epoch << 1 | flag
-  Event notifying_;
+  std::function<void()> on_notifying_;
 
   mutable std::mutex identity_mu_;
   char uid_[kUidCapacity] = {};
