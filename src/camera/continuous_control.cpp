@@ -6,7 +6,7 @@
 
 #include "camera/control_rules.h"
 #include "core/device_request.h"
-#include "core/session_thread.h"
+#include "core/thread_mark.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -45,7 +45,7 @@ struct ContinuousControl::Job {
   // in a request any more: filled before the job's thread starts, then used
   // by that thread only.
   std::vector<std::shared_ptr<Job>> replaced;
-  ThreadMark mark;  // for the stops of other threads (see SessionThread)
+  ThreadMark mark;  // for the stops of other threads (see core/thread_mark.h)
   Thread thread;
 };
 

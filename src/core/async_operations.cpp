@@ -150,7 +150,7 @@ void AsyncOperations::WaitUntilEmpty() {
         // A completion call that stops the session runs on its own worker:
         // that record ends once the call has returned. So does, for a stop
         // made on a library thread, a worker whose completion is stopping
-        // the session too (see SessionThread).
+        // the session too (see core/thread_mark.h).
         if (record->worker.IsCurrent() || (stopping && record->mark.Stopping())) continue;
         empty = false;
       }

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "core/session_core.h"
-#include "core/session_thread.h"
+#include "core/thread_mark.h"
 #include "platform/thread.h"
 #include "transport/http_channel.h"
 

@@ -29,6 +29,27 @@ uint32_t OpenChannel(HttpChannel& channel, const ConnectionParams& params, int32
   return channel.Open(params.user_name.c_str(), params.password.c_str());
 }
 
+ExchangeSettings ExchangeSettingsOf(const ConnectionParams& params) {
+  return ExchangeSettingsOf(params, params.retry_count, params.retry_time);
+}
+
+ExchangeSettings ExchangeSettingsOf(const ConnectionParams& params, int32_t retry_count, int32_t retry_time) {
+  ExchangeSettings settings;
+  HttpRequest& r = settings.request;
+  r.host = params.http_url;
+  r.port = params.http_port;
+  r.timeout_ms = ClampSecondsToMs(params.http_timeout);
+  r.access = params.access_type;
+  r.proxy_host = params.proxy_name;
+  r.proxy_port = params.proxy_port;
+  r.user = params.user_name;
+  r.password = params.password;
+  settings.retry_count = retry_count;
+  settings.retry_pause_seconds = retry_time;
+  settings.auth_memory = params.auth_memory;
+  return settings;
+}
+
 uint32_t RunPath(HttpChannel& channel, const std::string& path) {
   channel.SetPath(path.c_str());
   return channel.Run();

@@ -11,6 +11,7 @@
 #include "core/connection_params.h"
 #include "core/error_code.h"
 #include "transport/http_channel.h"
+#include "transport/loop_request.h"
 
 namespace tarn {
 
@@ -21,6 +22,11 @@ std::unique_ptr<HttpChannel> NewChannel();
 // its credentials. Returns the channel's detail.
 uint32_t OpenChannel(HttpChannel& channel, const ConnectionParams& params);
 uint32_t OpenChannel(HttpChannel& channel, const ConnectionParams& params, int32_t retry_count, int32_t retry_time);
+
+// What a request on an event loop is sent with: the session's parameters,
+// as OpenChannel gives them to a channel (retries as given).
+ExchangeSettings ExchangeSettingsOf(const ConnectionParams& params);
+ExchangeSettings ExchangeSettingsOf(const ConnectionParams& params, int32_t retry_count, int32_t retry_time);
 
 // SetPath and Run; returns the channel's detail.
 uint32_t RunPath(HttpChannel& channel, const std::string& path);

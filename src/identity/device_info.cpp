@@ -118,58 +118,68 @@ long DeviceInfoService::FetchDeviceInfo(KivaraDeviceInfo* out, Fn fn) {
   return 0;
 }
 
-long DeviceInfoService::GetConnectedCamInfo(const char* mask, KivaraConnectedCamInfo* records, CancelSlot* slot) {
-  // A query that the slot's owner cancelled is no failure of the device.
-  auto fail = [&](int32_t code) -> long {
-    if (slot == nullptr) return core_.Fail(code);
-    if (!slot->Cancelled()) core_.Notify(code);
-    return -1;
-  };
-  if (core_.State() != kLoggedIn) return fail(ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, 601));
-  const IdentityFields fields = core_.Identity();
+DeviceInfoService::CamQuery DeviceInfoService::PlanConnectedCamInfo(const char* mask,
+                                                                  const KivaraConnectedCamInfo* records) const {
+  CamQuery query;
+  if (core_.State() != kLoggedIn) {
+    query.refusal = ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, 601);
+    return query;
+  }
+  query.fields = core_.Identity();
+  const IdentityFields& fields = query.fields;
   const std::size_t length = mask == nullptr ? 0 : std::strlen(mask);
   bool any = false;
   for (std::size_t i = 0; i < length; ++i) {
     if (mask[i] != '1') continue;
     if (static_cast<int32_t>(i + 1) > fields.channel_count) {
-      return fail(ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(1)));
+      query.refusal = ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(1));
+      return query;
     }
     any = true;
   }
-  if (!any) return fail(ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(1)));
-  if (records == nullptr) return fail(ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(2)));
-
+  if (!any) {
+    query.refusal = ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(1));
+    return query;
+  }
+  if (records == nullptr) {
+    query.refusal = ErrorCodeOf(Lead::k2, Stage::k1, kCamInfoFn, ArgDetail(2));
+    return query;
+  }
   const int32_t device_type = core_.DeviceType();
   const bool recorder_form = device_type == kCobalt && fields.model_id >= 2 && fields.model_id <= 8;
   const bool device_form = device_type != kCobalt || fields.model_id == 12 || fields.model_id == 13;
-  const ConnectionParams params = core_.Params();
-
   if (device_form) {
     // The device stands in for its cameras: connected while it answers.
-    std::string page;
-    const bool answered = FetchPage(params, InfoPageUrl(), kCamInfoFn, &page, slot) == 0;
-    KivaraConnectedCamInfo* record = records;
-    for (std::size_t i = 0; i < length && static_cast<int32_t>(i + 1) <= fields.channel_count; ++i) {
-      if (mask[i] != '1') continue;
-      record->lChannel = static_cast<long>(i + 1);
-      CopyTerminated(std::string_view(fields.model_name, strnlen(fields.model_name, sizeof(fields.model_name))),
-                     record->CamModel, sizeof(record->CamModel));
-      record->lStatus = answered ? kCamStatusConnected : kCamStatusNotConnected;
-      ++record;
-    }
-    return 0;
+    query.form = CamQuery::Form::kDevice;
+    query.info_url = InfoPageUrl();
+  } else if (recorder_form) {
+    query.form = CamQuery::Form::kRecorder;
+    query.hdrinfo_url = Format(kHdrInfoUrl, TempValue());
+    const bool detail_page = fields.model_class == 2 || fields.model_class == 5 || fields.model_class == 6;
+    query.netinfo_url = Format(detail_page ? kNetInfoDetailUrl : kNetInfoUrl, core_.Uid().c_str(), TempValue());
   }
-  if (!recorder_form) return 0;  // a Cobalt model that is not identified
+  // Otherwise a Cobalt model that is not identified: nothing to read.
+  return query;
+}
 
-  std::string hdrinfo;
-  if (int32_t code = FetchPage(params, Format(kHdrInfoUrl, TempValue()), kCamInfoFn, &hdrinfo, slot); code != 0) {
-    return fail(code);
+void DeviceInfoService::FillDeviceForm(const CamQuery& query, const char* mask, bool answered,
+                                       KivaraConnectedCamInfo* records) {
+  const IdentityFields& fields = query.fields;
+  const std::size_t length = std::strlen(mask);
+  KivaraConnectedCamInfo* record = records;
+  for (std::size_t i = 0; i < length && static_cast<int32_t>(i + 1) <= fields.channel_count; ++i) {
+    if (mask[i] != '1') continue;
+    record->lChannel = static_cast<long>(i + 1);
+    CopyTerminated(std::string_view(fields.model_name, strnlen(fields.model_name, sizeof(fields.model_name))),
+                   record->CamModel, sizeof(record->CamModel));
+    record->lStatus = answered ? kCamStatusConnected : kCamStatusNotConnected;
+    ++record;
   }
-  const bool detail_page = fields.model_class == 2 || fields.model_class == 5 || fields.model_class == 6;
-  std::string netinfo;
-  const std::string net_url = Format(detail_page ? kNetInfoDetailUrl : kNetInfoUrl, core_.Uid().c_str(), TempValue());
-  if (int32_t code = FetchPage(params, net_url, kCamInfoFn, &netinfo, slot); code != 0) return fail(code);
+}
 
+int32_t DeviceInfoService::FillRecorderForm(const CamQuery&, const char* mask, std::string_view hdrinfo,
+                                            std::string_view netinfo, KivaraConnectedCamInfo* records) {
+  const std::size_t length = std::strlen(mask);
   const ChannelEntryIndex entries(hdrinfo);
   KivaraConnectedCamInfo* record = records;
   for (std::size_t i = 0; i < length; ++i) {
@@ -183,9 +193,33 @@ long DeviceInfoService::GetConnectedCamInfo(const char* mask, KivaraConnectedCam
       if (read.detail == 0 && !read.no_camera) read = ReadChannelAddress(entries, netinfo, channel, status);
     }
     record->lStatus = status;
-    if (read.detail != 0) return fail(ErrorCodeOf(Lead::k2, Stage::k2, kCamInfoFn, static_cast<uint32_t>(read.detail)));
+    if (read.detail != 0) return ErrorCodeOf(Lead::k2, Stage::k2, kCamInfoFn, static_cast<uint32_t>(read.detail));
     ++record;
   }
+  return 0;
+}
+
+long DeviceInfoService::GetConnectedCamInfo(const char* mask, KivaraConnectedCamInfo* records, CancelSlot* slot) {
+  // A query that the slot's owner cancelled is no failure of the device.
+  auto fail = [&](int32_t code) -> long {
+    if (slot == nullptr) return core_.Fail(code);
+    if (!slot->Cancelled()) core_.Notify(code);
+    return -1;
+  };
+  const CamQuery query = PlanConnectedCamInfo(mask, records);
+  if (query.refusal != 0) return fail(query.refusal);
+  const ConnectionParams params = core_.Params();
+  if (query.form == CamQuery::Form::kDevice) {
+    std::string page;
+    FillDeviceForm(query, mask, FetchPage(params, query.info_url, kCamInfoFn, &page, slot) == 0, records);
+    return 0;
+  }
+  if (query.form != CamQuery::Form::kRecorder) return 0;
+  std::string hdrinfo;
+  if (int32_t code = FetchPage(params, query.hdrinfo_url, kCamInfoFn, &hdrinfo, slot); code != 0) return fail(code);
+  std::string netinfo;
+  if (int32_t code = FetchPage(params, query.netinfo_url, kCamInfoFn, &netinfo, slot); code != 0) return fail(code);
+  if (int32_t code = FillRecorderForm(query, mask, hdrinfo, netinfo, records); code != 0) return fail(code);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/device_request.h"
 #include "core/session_core.h"
@@ -43,6 +44,25 @@ class DeviceInfoService {
   // With a slot the query runs on that background thread: its failures go
   // to the error listener only and the last error is left alone.
   long GetConnectedCamInfo(const char* mask, KivaraConnectedCamInfo* records, CancelSlot* slot = nullptr);
+
+  // The connected-camera query in its steps, for a caller that fetches the
+  // pages itself (the status poll, on an event loop): the checks and the
+  // pages to read, then the records filled from what was read.
+  struct CamQuery {
+    int32_t refusal = 0;  // the error when the query cannot run (601, 310, 320)
+    enum class Form { kNone, kDevice, kRecorder } form = Form::kNone;
+    std::string info_url;     // kDevice: the page whose answer says "connected"
+    std::string hdrinfo_url;  // kRecorder: the channel entries ...
+    std::string netinfo_url;  // ... and the network page
+    IdentityFields fields;
+  };
+  CamQuery PlanConnectedCamInfo(const char* mask, const KivaraConnectedCamInfo* records) const;
+  // Fills the records of the device form: connected when the device answered.
+  static void FillDeviceForm(const CamQuery& query, const char* mask, bool answered, KivaraConnectedCamInfo* records);
+  // Fills the records of the recorder form from its two pages; 0 or the
+  // error of the first channel whose entries could not be read.
+  static int32_t FillRecorderForm(const CamQuery& query, const char* mask, std::string_view hdrinfo,
+                                  std::string_view netinfo, KivaraConnectedCamInfo* records);
 
  private:
   SessionCore& core_;

@@ -1,14 +1,86 @@
 #include "identity/health_check.h"
 
 #include "core/device_request.h"
+#include "core/serial_executor.h"
 #include "identity/status_text.h"
+#include "platform/clock.h"
 #include "platform/debug_trace.h"
+#include "transport/loop_request.h"
 
 namespace tarn {
 namespace {
 constexpr const char* kStatusUrl = "/cgi-bin/status.cgi?UID=%s&HTML=sdk_status.html&TEMP=%ld";
 constexpr Fn kFn = Fn::kHealthCheck;
 }  // namespace
+
+// One run of the health check. Loop thread: the timer, the request and the
+// parse; executor: the error reports, after which the next wait begins.
+struct HealthCheck::Run : std::enable_shared_from_this<Run> {
+  Run(SessionCore& core, EventLoop& loop)
+      : core(core), loop(loop), executor(&core.Owner()), timer([this] { Poll(); }), request(loop) {}
+
+  // Loop thread.
+  void Begin() {
+    if (stopped.load()) return;
+    // A channel that cannot be opened ends the run, as at its start.
+    if (uint32_t detail = LoopRequest::CheckSettings(settings); detail != 0) {
+      ended.store(true);
+      Report(ErrorCodeOf(Lead::k2, Stage::k1, kFn, detail), false);
+      return;
+    }
+    Wait();
+  }
+  void Wait() {
+    if (!stopped.load()) loop.Schedule(&timer, MonotonicMs() + kPollIntervalMs);
+  }
+  void Poll() {
+    if (stopped.load()) return;
+    const uint32_t detail = request.Start(settings, url, [this](uint32_t d) { Polled(d); });
+    if (detail != 0) Polled(detail);
+  }
+  void Polled(uint32_t detail) {
+    if (stopped.load()) return;
+    if (detail != 0) {
+      Report(ErrorCodeOf(Lead::k2, Stage::k1, kFn, detail), true);
+      return;
+    }
+    const std::string& body = request.body();
+    const StatusText status = ParseStatusText(body.data(), body.size());
+    if (status.has_system_control_address) core.SetSystemControlAddress(status.system_control_address);
+    if (status.detail != 0) {
+      Report(ErrorCodeFromDigits(status.stage.leading, status.stage.stage, kFn, static_cast<uint32_t>(status.detail)),
+             true);
+      return;
+    }
+    Wait();
+  }
+  // The error goes to the error listener on the executor; the next wait
+  // begins once it has been reported (when then is true).
+  void Report(int32_t code, bool then_wait) {
+    std::shared_ptr<Run> self = shared_from_this();
+    const bool posted = executor.Post([self, code, then_wait] {
+      // A poll that the stop cancelled is no failure of the device.
+      if (self->stopped.load()) return;
+      self->core.Notify(code);
+      if (then_wait) self->loop.Post([self] { self->Wait(); });
+    });
+    if (!posted && then_wait) Wait();
+  }
+  void StopOnLoop() {
+    loop.Cancel(&timer);
+    request.Cancel();
+  }
+
+  SessionCore& core;
+  EventLoop& loop;
+  SerialExecutor executor;
+  LoopTimer timer;
+  LoopRequest request;
+  ExchangeSettings settings;
+  std::string url;
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> ended{false};  // the run ended by itself
+};
 
 long HealthCheck::Control(long mode) {
   if (busy_.load()) return core_.Fail(Lead::k2, Stage::k1, kFn, 611);
@@ -19,63 +91,53 @@ long HealthCheck::Control(long mode) {
     busy_.store(false);
     return 0;
   }
-  if (thread_.Running()) {
+  if (Running()) {
     busy_.store(false);
     return core_.Fail(Lead::k2, Stage::k1, kFn, 602);
   }
-  if (!thread_.Start([this](SessionThread::Run& run) { Run(run); }, core_.KeepAlive())) {
+  std::shared_ptr<Run> run;
+  if (loop_ != nullptr) run = std::make_shared<Run>(core_, *loop_);
+  if (run) {
+    // Retries of their own: one, after one second. The URL is formatted
+    // once: every poll sends the same TEMP value.
+    run->settings = ExchangeSettingsOf(core_.Params(), 1, 1);
+    run->url = Format(kStatusUrl, core_.Uid().c_str(), TempValue());
+  }
+  if (!run || !loop_->Post([run] { run->Begin(); })) {
     busy_.store(false);
     return core_.Fail(Lead::k1, Stage::k1, kFn, 902);
   }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    run_ = std::move(run);
+  }
+  Trace("HealthCheckThread_START");
   busy_.store(false);
   return 0;
 }
 
-void HealthCheck::Stop() { thread_.Stop(); }
-
-void HealthCheck::Run(SessionThread::Run& run) {
-  Trace("HealthCheckThread_START");
-  try {
-    Watch(run);
-  } catch (...) {
-    // Nothing escapes the thread; it ends as after a failed start.
-    core_.Notify(Lead::k1, Stage::k2, kFn, 999);
+void HealthCheck::Stop() {
+  std::shared_ptr<Run> run;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    run = run_;
   }
-  Trace("HealthCheckThread_END\n");
+  if (!run) return;
+  const bool first = !run->stopped.exchange(true);
+  // Every stop waits (but from the run's own report): the loop lets go of
+  // the run, then its report in progress ends.
+  run->loop.RunSync([&] { run->StopOnLoop(); });
+  run->executor.Stop();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (run_ == run) run_.reset();
+  }
+  if (first) Trace("HealthCheckThread_END\n");
 }
 
-void HealthCheck::Watch(SessionThread::Run& run) {
-  const ConnectionParams params = core_.Params();
-  // The URL is formatted once: every poll sends the same TEMP value.
-  const std::string url = Format(kStatusUrl, core_.Uid().c_str(), TempValue());
-  HttpChannel channel;
-  if (!run.requests.Publish(&channel)) return;  // stopped before it began
-  struct Withdraw {
-    CancelSlot& slot;
-    ~Withdraw() { slot.Withdraw(); }
-  } withdraw{run.requests};
-  channel.SetPath(url.c_str());
-  if (uint32_t detail = OpenChannel(channel, params, 1, 1); detail != 0) {
-    core_.Notify(Lead::k2, Stage::k1, kFn, detail);
-    return;
-  }
-  while (!run.WaitStop(kPollIntervalMs)) Poll(run, channel);
-}
-
-void HealthCheck::Poll(SessionThread::Run& run, HttpChannel& channel) {
-  if (run.Stopped()) return;  // the stop came as the wait ended
-  if (uint32_t detail = channel.Run(); detail != 0) {
-    // A poll that the stop cancelled is no failure of the device.
-    if (!run.Stopped()) core_.Notify(Lead::k2, Stage::k1, kFn, detail);
-    return;
-  }
-  const std::string body = channel.BodyText();
-  const StatusText status = ParseStatusText(body.data(), body.size());
-  if (status.has_system_control_address) core_.SetSystemControlAddress(status.system_control_address);
-  if (status.detail != 0) {
-    core_.Notify(
-        ErrorCodeFromDigits(status.stage.leading, status.stage.stage, kFn, static_cast<uint32_t>(status.detail)));
-  }
+bool HealthCheck::Running() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return run_ && !run_->stopped.load() && !run_->ended.load();
 }
 
 }  // namespace tarn

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "core/session_core.h"
-#include "core/session_thread.h"
+#include "core/thread_mark.h"
 #include "kivara/kivara.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -78,7 +78,7 @@ class SearchService {
   enum Kind { kEvent = 0, kEventEx = 1, kVmd = 2 };
   enum class Ending { kNormal, kError, kCancel };
   struct Worker {
-    ThreadMark mark;  // for the stops of other threads (see SessionThread)
+    ThreadMark mark;  // for the stops of other threads (see core/thread_mark.h)
     Thread thread;
     std::atomic<bool> done{false};
     // Its session was destroyed by its own completion or error listener:

@@ -31,15 +31,21 @@ DeviceSession::DeviceSession(DeferStart)
       log_(core_),
       continuous_control_(core_, [this](int32_t channel, int32_t status) { ReportOperationStatus(channel, status); }),
       search_(core_),
-      current_info_(core_, info_) {}
+      current_info_(core_, info_) {
+  // The operation-status changes queued while logged out go out once the
+  // session is logged in and notifying again.
+  core_.SetOnNotifying([this] { operation_status_.Kick(); });
+}
 
 void DeviceSession::StartThreads() {
-  // A thread that cannot be started is recorded as continuous camera control
-  // records the same failure (901 with the function part of CamControl); the
-  // session works on without that thread.
+  // Event loops that cannot be started are recorded as continuous camera
+  // control records a thread that cannot be started (901 with the function
+  // part of CamControl); the session works on without its periodic work.
   const int32_t start_failure = ErrorCodeOf(Lead::k1, Stage::k1, Fn::kCamControl, 901);
-  if (!status_listener_.Start(core_.KeepAlive())) core_.Fail(start_failure);
-  if (!operation_status_.Start(core_.KeepAlive())) core_.Fail(start_failure);
+  loops_ = EventLoops::Acquire();
+  if (loops_) loop_ = &loops_->Next();
+  health_.SetLoop(loop_);
+  if (!status_listener_.Start(loop_)) core_.Fail(start_failure);
 }
 
 DeviceSession::~DeviceSession() { Shutdown(); }
@@ -84,6 +90,9 @@ long DeviceSession::StopConnection(bool internal) {
   // after the state change: a refresh that begins later finds the session
   // logged out, one in progress stores nothing more.
   current_info_.Stop();
+  // The status poll in progress is cancelled: nothing of it is sent once
+  // this has returned.
+  status_listener_.Quiesce();
   // A Login, SetUID or Logout in progress on another thread: its request
   // is cancelled and it makes no further one.
   session_requests_.Cancel();

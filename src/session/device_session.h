@@ -19,6 +19,7 @@
 #include "info/current_info.h"
 #include "info/device_log.h"
 #include "kivara/kivara.h"
+#include "platform/event_loops.h"
 #include "search/search_service.h"
 #include "status/alarm_control.h"
 #include "status/rec_control.h"
@@ -28,7 +29,7 @@ namespace tarn {
 
 class DeviceSession {
  public:
-  // A session whose background threads hold it alive (see SessionThread):
+  // A session whose background work holds it alive while it runs:
   // the form the facade uses. The last reference, an application's or a
   // background thread's, frees it.
   static std::shared_ptr<DeviceSession> Create();
@@ -95,7 +96,8 @@ class DeviceSession {
   void DropChannel(std::unique_ptr<HttpChannel>* channel);
   // Values the status listener thread compares against, reset at login.
   void ResetReportedStatus();
-  // Starts the status listener and operation-status threads.
+  // Joins the process's event loops and starts the status polls on the
+  // session's loop.
   void StartThreads();
   // The count of stops so far; a Login, SetUID or Logout that began at
   // count `since` has been stopped when it differs.
@@ -106,6 +108,11 @@ class DeviceSession {
   bool CommitState(uint64_t since);
   bool RaiseNotifying(uint64_t since);
 
+  // The process's event loops, held while the session lives (released
+  // after every subsystem has ended), and the one the session's periodic
+  // work runs on; null when no loop could be started.
+  std::shared_ptr<EventLoops> loops_;
+  EventLoop* loop_ = nullptr;
   SessionCore core_;
   // Where Login, SetUID and Logout publish their channel for StopConnection.
   CancelSlot session_requests_;

@@ -1,19 +1,21 @@
-// The session's status listener thread: wakes every second and, while the
-// session is logged in and notifying, polls the device's alarm, recording and
-// camera-connection state and reports changes to the listeners.
+// The session's status listener: every second, while the session is logged
+// in and notifying, it polls the device's alarm, recording and
+// camera-connection state and reports changes to the listeners. The polls
+// run on the session's event loop; the listener calls on an executor of
+// their own, one at a time and in the order of the changes.
 #ifndef TARN_STATUS_STATUS_LISTENER_H_
 #define TARN_STATUS_STATUS_LISTENER_H_
 
-#include <functional>
+#include <memory>
 #include <string>
 
-#include "core/device_request.h"
 #include "core/session_core.h"
-#include "core/session_thread.h"
 #include "identity/device_info.h"
-#include "status/status_value.h"
+#include "platform/event_loop.h"
 
 namespace tarn {
+
+struct StatusPoller;
 
 class StatusListener {
  public:
@@ -21,32 +23,26 @@ class StatusListener {
 
   StatusListener(SessionCore& core, DeviceInfoService& info) : core_(core), info_(info) {}
   ~StatusListener() { Stop(); }
+  StatusListener(const StatusListener&) = delete;
+  StatusListener& operator=(const StatusListener&) = delete;
 
-  // keep_alive: held by the thread while it runs (see SessionThread).
-  bool Start(std::shared_ptr<void> keep_alive = nullptr);
-  // Signals the thread, cancels a poll in flight and waits until the thread
-  // has ended, a listener call in progress included, however long that
-  // call blocks. From the thread itself (a listener call) it returns at
-  // once. See SessionThread::Stop.
+  // Polls on loop from now on; false without a loop (the session then has
+  // no status notifications).
+  bool Start(EventLoop* loop);
+  // Ends the polls for good: a fetch in progress is cancelled, no listener
+  // call begins after it, and one in progress is waited for however long it
+  // blocks, unless it is the caller's own (a listener that destroys the
+  // session); see SerialExecutor::Stop.
   void Stop();
+  // The stop routine's step: the poll in progress is cancelled, so that
+  // nothing of it is sent once this has returned; the polls go on once the
+  // session is logged in again.
+  void Quiesce();
 
  private:
-  void Run(SessionThread::Run& run);
-  void Poll(SessionThread::Run& run);
-  // Each returns false when the poll failed and notifications were stopped.
-  bool PollRecorder(SessionThread::Run& run);
-  void PollCamera();
-  void PollConnections(SessionThread::Run& run);
-  void ReportAlarm(const AlarmValues& alarm, const std::function<std::string()>& time_text);
-  bool Failed(SessionThread::Run& run, int32_t code);
-  // The notification epoch the poll in progress belongs to; thread-owned.
-  uint64_t poll_epoch_ = 0;
-
   SessionCore& core_;
   DeviceInfoService& info_;
-  SessionThread thread_;
-  // The thread's own connected-camera records, kept from poll to poll.
-  KivaraConnectedCamInfo records_[kChannelSlots] = {};
+  std::shared_ptr<StatusPoller> poller_;  // set by Start
 };
 
 // The status pages of a recorder.
