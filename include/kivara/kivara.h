@@ -27,10 +27,18 @@
 /// stopped Login fails and never leaves the session logged in). Login, Logout
 /// and SetUID should not overlap one another.
 ///
-/// Listeners and callbacks are called from the library's background threads
-/// (status listener, health check, operation-status delivery, asynchronous
-/// workers, continuous-control jobs, search workers) and, for the error
-/// listener, from the thread that met the error. Inside such a call an
+/// The periodic work of every session (the status polls, the health check,
+/// the operation-status delivery) runs on a few event loops that the
+/// process's sessions share (one per processor unless
+/// CKivara::SetEventLoopCount says otherwise), never on a thread of each
+/// session. Its listener calls are made on a pool of library threads that
+/// the sessions share, never on the loops: one call at a time for each
+/// kind of notification of a session (the status listeners of a session
+/// share one turn, the operation-status listener and the health check's
+/// errors have one each), in the order of the changes. Completion callbacks
+/// and their errors come from the asynchronous workers, continuous-control
+/// jobs and search workers; the error listener also from the thread that
+/// met the error. Inside such a call an
 /// application may call any member of the CKivara, Logout, StopConnection
 /// and the listener setters included, and may destroy the CKivara, even its
 /// last copy: a stop never waits for the thread it is called on, and a
@@ -40,8 +48,11 @@
 /// thread that is itself stopping or destroying the session, or waiting in
 /// a setter; that call ends on its own. A stop or a setter made on an
 /// application thread waits for every call it concerns. Blocking members
-/// (Login, device operations) block that library thread meanwhile, which
-/// delays its further notifications. A listener call that blocks holds up,
+/// (Login, device operations) called inside a listener call block it
+/// meanwhile, which delays the notifications that come after it (of that
+/// kind and session, or of that worker); other sessions and other kinds of
+/// notification go on, as they do past a listener call that blocks
+/// (another pool thread takes over). A listener call that blocks holds up,
 /// for as long as it blocks, the setter of its listener, StopConnection,
 /// Logout and the destruction of the last CKivara made on application
 /// threads. A listener may be freed once a setter that replaced it has
@@ -535,7 +546,8 @@ struct KivaraConnectedCamInfo {
 ///
 /// Each call comes on a library thread (or, for OnError, on the thread that
 /// met the error), may call any member of the CKivara, and should return
-/// quickly: while it runs, that thread's further notifications wait. Texts
+/// quickly: while it runs, the session's further notifications of the same
+/// kind wait (other sessions' do not). Texts
 /// passed in are valid only during the call. Return values are ignored.
 ///
 /// \code
@@ -573,8 +585,9 @@ class IKivaraListener {
   /// (kivara::camera_status) 0 no camera, 1 connected, 2 not connected. After the listener is set and after each
   /// login every channel whose status is not 0 is reported once.
   /// \par Called on
-  /// The status-listener thread, about once a second while logged in; the
-  /// channels watched are all of a Cobalt recorder's, channel 1 of the
+  /// A thread of the library's shared pool, in turn with the session's
+  /// alarm and recording notifications, about once a second while logged
+  /// in; the channels watched are all of a Cobalt recorder's, channel 1 of the
   /// other devices.
   virtual long OnDeviceStatus(long channel, long status) {
     (void)channel, (void)status;
@@ -586,8 +599,9 @@ class IKivaraListener {
   /// KivaraCamOpeInfo::lOperation). Changes made while no listener is set
   /// are not replayed.
   /// \par Called on
-  /// The operation-status thread, soon after the CamOperation, CamControl
-  /// or SetCamPosition that changed it.
+  /// A thread of the library's shared pool, one call at a time for the
+  /// session, soon after the CamOperation, CamControl or SetCamPosition that
+  /// changed it.
   virtual long OnOperationStatus(long channel, long status) {
     (void)channel, (void)status;
     return 0;
@@ -601,7 +615,8 @@ class IKivaraListener {
   /// indication 2 (alarm state not reported) with the computer's local
   /// time "YYYY/MM/DD  hh:mm:ss" (two blanks).
   /// \par Called on
-  /// The status-listener thread, about once a second while logged in.
+  /// A thread of the library's shared pool, in turn with the session's other
+  /// status notifications, about once a second while logged in.
   virtual long OnAlarmStatus(long source, long message, const char* time, long indication) {
     (void)source, (void)message, (void)time, (void)indication;
     return 0;
@@ -618,7 +633,8 @@ class IKivaraListener {
   /// listener is set and after each login every recording channel is
   /// reported once.
   /// \par Called on
-  /// The status-listener thread, about once a second while logged in.
+  /// A thread of the library's shared pool, in turn with the session's other
+  /// status notifications, about once a second while logged in.
   virtual long OnRecCtrlStatus(long channel, long status) {
     (void)channel, (void)status;
     return 0;
@@ -731,13 +747,15 @@ class ResultList;
 /// \endcode
 class KIVARA_API CKivara {
  public:
-  /// A handle with a new session without parameters. Starts the session's
-  /// status-listener and operation-status threads, which live as long as
-  /// the session.
+  /// A handle with a new session without parameters. The session's periodic
+  /// work (status polls, health check) runs on one of the process's event
+  /// loops; the first session of the process starts them (see
+  /// CKivara::SetEventLoopCount). When they cannot be started, 901 is
+  /// recorded and the session works without its periodic work.
   /// \par Thread
   /// Any thread.
   /// \par Blocks
-  /// Briefly, while it starts the two threads.
+  /// Briefly; the first session of the process while it starts the loops.
   CKivara();
   /// Another handle to the same session.
   /// \par Thread
@@ -751,12 +769,13 @@ class KIVARA_API CKivara {
   /// \par Blocks
   /// As the destructor, when the session it left ends.
   CKivara& operator=(const CKivara& other);
-  /// The last handle of a session stops the session's threads and runs the
-  /// stop routine (as StopConnection).
+  /// The last handle of a session stops the session's background work and
+  /// runs the stop routine (as StopConnection); the last session of the
+  /// process ends the event loops.
   /// \par Thread
   /// Any thread, also inside a listener or completion call.
   /// \par Blocks
-  /// Until the session's threads have ended, a listener call in progress
+  /// Until the session's background work has ended, a listener call in progress
   /// included, however long that call blocks. Inside a listener or
   /// callback it does not wait for the calling thread, which frees the
   /// session once its call has returned.
@@ -926,27 +945,27 @@ class KIVARA_API CKivara {
   /// Any thread. \par Blocks
   /// Until the replaced listener's calls have returned.
   long SetOnErrorListener(IKivaraListener* listener);
-  /// Camera-connection changes of a recorder's channels (OnDeviceStatus), on
-  /// the status-listener thread, about once a second while logged in; the
+  /// Camera-connection changes of a recorder's channels (OnDeviceStatus),
+  /// from the session's status polls, about once a second while logged in; the
   /// next poll reports every channel whose status is not 0 again.
   /// \par Thread
   /// Any thread. \par Blocks
   /// Until the replaced listener's calls have returned.
   long SetOnDeviceStatusListener(IKivaraListener* listener);
-  /// Changes of a channel's camera operation (OnOperationStatus), on the
-  /// operation-status thread.
+  /// Changes of a channel's camera operation (OnOperationStatus), one call
+  /// at a time for the session, on the library's shared pool.
   /// \par Thread
   /// Any thread. \par Blocks
   /// Until the replaced listener's calls have returned.
   long SetOnOperationStatusListener(IKivaraListener* listener);
-  /// Alarm changes of a recorder (OnAlarmStatus), on the status-listener
-  /// thread; the next poll reports the current alarm state again.
+  /// Alarm changes of a recorder (OnAlarmStatus), from the session's status
+  /// polls; the next poll reports the current alarm state again.
   /// \par Thread
   /// Any thread. \par Blocks
   /// Until the replaced listener's calls have returned.
   long SetOnAlarmStatusListener(IKivaraListener* listener);
-  /// Recording changes of a recorder's channels (OnRecCtrlStatus), on the
-  /// status-listener thread; the next poll reports every recording channel
+  /// Recording changes of a recorder's channels (OnRecCtrlStatus), from the
+  /// session's status polls; the next poll reports every recording channel
   /// again.
   /// \par Thread
   /// Any thread. \par Blocks
@@ -1519,6 +1538,7 @@ class KIVARA_API CKivara {
   /// \code
   /// std::printf("tarnlib %s (compiled against %s)\n", CKivara::LibraryVersion(), TARNLIB_VERSION);
   /// CKivara::SetTraceSink([](const char* text, void*) { std::fputs(text, stderr); }, nullptr);
+  /// CKivara::SetEventLoopCount(4);  // before the first session
   /// \endcode
   ///@{
 
@@ -1532,15 +1552,28 @@ class KIVARA_API CKivara {
   /// Installs a sink for the library's trace texts: a line for each HTTP
   /// exchange of every session (the request, with the value of each
   /// password parameter shown as "***", and the answer's status or why there
-  /// was none) and the start and end of the background threads. A null
+  /// was none) and the start and end of the background work. A null
   /// sink removes it; the library then builds no trace text.
   /// \par Thread
-  /// Any thread. The sink is called on whichever thread made the exchange,
-  /// under the library's trace lock: it must be quick and must not call the
-  /// library.
+  /// Any thread. The sink is called on whichever thread made the exchange
+  /// (the caller's, a worker, or one of the event loops), under the
+  /// library's trace lock: it must be quick and must not call the library.
   /// \par Blocks
   /// Until a sink call in progress has returned.
   static void SetTraceSink(void (*sink)(const char* text, void* context), void* context);
+
+  /// Sets how many event loops the process's sessions share for their
+  /// periodic work: count from 1 to 256, or 0 for one per processor that
+  /// the process may run on (the default). Takes effect when the loops
+  /// start: with the first session of the process, or the first one after
+  /// every session has ended; sessions that exist keep the loops they have.
+  /// \par Thread
+  /// Any thread. \par Blocks
+  /// No.
+  /// \par Errors
+  /// Returns -1 for a count outside 0 to 256 (and changes nothing); records
+  /// no error, since no session is concerned.
+  static long SetEventLoopCount(long count);
   ///@}
 
  private:
