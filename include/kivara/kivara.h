@@ -28,17 +28,18 @@
 /// and SetUID should not overlap one another.
 ///
 /// The periodic work of every session (the status polls, the health check,
-/// the operation-status delivery) runs on a few event loops that the
+/// the operation-status delivery, the continuous-control jobs) runs on a
+/// few event loops that the
 /// process's sessions share (one per processor unless
 /// CKivara::SetEventLoopCount says otherwise), never on a thread of each
 /// session. Its listener calls are made on a pool of library threads that
 /// the sessions share, never on the loops: one call at a time for each
 /// kind of notification of a session (the status listeners of a session
 /// share one turn, the operation-status listener and the health check's
-/// errors have one each), in the order of the changes. Completion callbacks
-/// and their errors come from the asynchronous workers, continuous-control
-/// jobs and search workers; the error listener also from the thread that
-/// met the error. Inside such a call an
+/// errors have one each, and so has each continuous-control job's failure),
+/// in the order of the changes. Completion callbacks and their errors come
+/// from the asynchronous workers and search workers; the error listener
+/// also from the thread that met the error. Inside such a call an
 /// application may call any member of the CKivara, Logout, StopConnection
 /// and the listener setters included, and may destroy the CKivara, even its
 /// last copy: a stop never waits for the thread it is called on, and a
@@ -999,12 +1000,12 @@ class KIVARA_API CKivara {
   /// \par Thread
   /// Any thread.
   /// \par Blocks
-  /// Only until the call's job has started: the job sends on a thread of its
-  /// own, once (Brisk recorders, which keep moving until told to stop) or
-  /// every 500 ms until the next call for the channel. That next call
-  /// replaces the job: the request it has in flight is cancelled, a stop it
-  /// had not yet had answered is sent by the newer job, and the newer job
-  /// sends once the replaced request has ended, so that the device gets a
+  /// Only until the call's job has started: the job sends on the session's
+  /// event loop, once (Brisk recorders, which keep moving until told to
+  /// stop) or every 500 ms until the next call for the channel. That next
+  /// call replaces the job: the request it has in flight is cancelled, a
+  /// stop it had not yet had answered is sent by the newer job, and the
+  /// newer job sends once the replaced request has ended, so that the device gets a
   /// channel's requests in the order of the calls. StopConnection, Logout
   /// and destruction stop every job at once, and a stopped job sends
   /// nothing more; only Logout first lets a call that ends a movement
@@ -1022,8 +1023,9 @@ class KIVARA_API CKivara {
   /// - 609: the recorder knows no camera on the channel (nothing moves).
   /// - 611: 64 jobs are live (nothing is sent). A replaced job no longer
   ///   counts, and a call that ends a movement is never refused.
-  /// - 901: the job's thread could not be started.
-  /// - On the job's thread, to the error listener only: \exchange_errors.
+  /// - 901: the session's event loop could not be started.
+  /// - From the job, to the error listener only (on a thread of the
+  ///   library's shared pool): \exchange_errors.
   long CamControl(KivaraCamCtlInfo info);
   /// Moves a camera to an absolute pan, tilt, zoom and focus position, held
   /// to its model's limits (a value beyond a limit is sent as the limit).

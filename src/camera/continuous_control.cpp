@@ -1,52 +1,57 @@
 #include "camera/continuous_control.h"
 
 #include <algorithm>
-#include <thread>
+#include <atomic>
 #include <vector>
 
 #include "camera/control_rules.h"
 #include "core/device_request.h"
 #include "core/thread_mark.h"
 #include "platform/clock.h"
-#include "platform/event.h"
-#include "platform/thread.h"
-#include "transport/http_channel.h"
+#include "transport/loop_request.h"
 
 namespace tarn {
 namespace {
 
 constexpr Fn kFn = Fn::kCamControl;
-// The stop routine cancels again at this interval while it waits: a cancel
-// that came just before a request began is not lost.
-constexpr int kRecancelMs = 10;
+// A stop looks again at this interval while it waits for an error report:
+// the report's thread may meanwhile have begun a stop of its own.
+constexpr int kRecheckMs = 10;
 
-// The job whose thread this is, if any.
+// The job whose error report this thread is making, if any.
 thread_local const void* t_current_job = nullptr;
 
 bool Within(long v, long low, long high) { return v >= low && v <= high; }
 
 }  // namespace
 
-struct ContinuousControl::Job {
+struct ContinuousControl::Job : std::enable_shared_from_this<Job> {
+  Job(EventLoop& loop, ContinuousControl* control)
+      : request(loop), timer([this, control] { control->CycleWaited(shared_from_this()); }) {}
+
   int32_t channel = 0;
   ControlValues values;
-  ControlRequests requests;   // the slots: written by the job's thread once it runs
   bool release_only = false;  // every value zero: the job only ends movements
-  std::unique_ptr<HttpChannel> http;
-  Event stop_event;
-  // Guarded by the hub's lock.
-  bool stopped = false;
-  bool in_request = false;
-  bool finished = false;
+  bool moves = false;         // pan, tilt or zoom
+  ExchangeSettings settings;
+  // Loop thread.
+  ControlRequests requests;
+  LoopRequest request;
+  LoopTimer timer;  // the rest of the 500 ms after a cycle's requests
+  int slot = 0;     // the slot being sent
+  int64_t cycle_start = 0;
+  bool ended = false;
   // The slots that hold a stop request not yet answered by the device. A
   // newer call for the channel takes them over.
   std::array<bool, kControlSlots> stop_pending{};
-  // The jobs of the channel that this one replaced, until none of them is
-  // in a request any more: filled before the job's thread starts, then used
-  // by that thread only.
-  std::vector<std::shared_ptr<Job>> replaced;
-  ThreadMark mark;  // for the stops of other threads (see core/thread_mark.h)
-  Thread thread;
+  // Set on the loop, read by the error report: a job that was told to stop
+  // reports nothing.
+  std::atomic<bool> stopped{false};
+  // The error report, made on an executor of the job's own.
+  std::unique_ptr<SerialExecutor> report;
+  // Under the hub's lock.
+  bool finished = false;
+  const ThreadMark* report_mark = nullptr;  // the thread making the report, while it runs
 };
 
 ContinuousControl::ContinuousControl(SessionCore& core, StatusReporter report_status)
@@ -54,50 +59,52 @@ ContinuousControl::ContinuousControl(SessionCore& core, StatusReporter report_st
 
 ContinuousControl::~ContinuousControl() {
   Stop();
-  // Left only when this runs on a job's own thread: that thread goes on
-  // alone with its job and the hub, and touches nothing else.
-  std::lock_guard<std::mutex> lock(hub_->mu);
-  for (auto& job : jobs_) job->thread.Detach();
+  // What is left is a job whose error report is the caller (an error
+  // listener that destroys the session): ended already, it goes on alone
+  // with its job and the hub.
+  if (loop_ != nullptr) loop_->RunSync([this] { jobs_.clear(); });
 }
 
-void ContinuousControl::ReplaceLocked(int32_t channel, const std::shared_ptr<Job>& by) {
+void ContinuousControl::FinishLocked(Job& job, Hub& hub) {
+  job.finished = true;
+  job.report_mark = nullptr;
+  hub.changed.notify_all();
+}
+
+bool ContinuousControl::WaitsFor(const Job& job) {
+  if (job.finished || &job == t_current_job) return false;
+  // A job whose error listener is stopping the session too, while this
+  // stop runs on a library thread: it ends on its own.
+  return !(job.report_mark != nullptr && job.report_mark->Stopping() && CallerIsStopping());
+}
+
+void ContinuousControl::Replace(int32_t channel, const Job* by) {
   for (auto& job : jobs_) {
-    if (job == by || job->channel != channel || job->finished) continue;
-    if (!job->stopped) {
-      job->stopped = true;
-      job->stop_event.Set();
-      // Its request in flight no longer matters; the newer job cancels it
-      // again until it has ended (a cancel just before a request begins is
-      // forgotten by that request).
-      if (job->in_request) job->http->Cancel(1);
-      // A stop request it has not had answered goes back to the channel:
-      // the slot counts as held again, so that the newer call sends the
-      // stop, or its own movement, in its place. (At once: the stopped job
-      // may end and leave the list before the newer call is built.)
-      for (int slot = 0; slot < kControlSlots; ++slot) {
-        if (job->stop_pending[slot]) held_[channel][slot] = true;
-        job->stop_pending[slot] = false;
-      }
+    if (job.get() == by || job->channel != channel || job->ended) continue;
+    job->stopped.store(true);
+    // A stop request it has not had answered goes back to the channel: the
+    // slot counts as held again, so that the newer call sends the stop, or
+    // its own movement, in its place.
+    for (int slot = 0; slot < kControlSlots; ++slot) {
+      if (job->stop_pending[slot]) held_[channel][slot] = true;
+      job->stop_pending[slot] = false;
     }
-    if (by != nullptr) by->replaced.push_back(job);
+    // Its request in flight no longer matters: cancelled here, it has ended
+    // before the newer job sends anything, so that a stop is never
+    // overtaken by an older movement.
+    End(job, 0);
   }
 }
 
-std::size_t ContinuousControl::LiveJobsLocked() const {
+std::size_t ContinuousControl::LiveJobs() const {
+  std::lock_guard<std::mutex> lock(hub_->mu);
   return static_cast<std::size_t>(
       std::count_if(jobs_.begin(), jobs_.end(), [](const auto& job) { return !job->stopped && !job->finished; }));
 }
 
-std::list<std::shared_ptr<ContinuousControl::Job>> ContinuousControl::TakeFinishedLocked() {
-  std::list<std::shared_ptr<Job>> done;
-  for (auto it = jobs_.begin(); it != jobs_.end();) {
-    if ((*it)->finished) {
-      done.splice(done.end(), jobs_, it++);
-    } else {
-      ++it;
-    }
-  }
-  return done;
+void ContinuousControl::PurgeFinished() {
+  std::lock_guard<std::mutex> lock(hub_->mu);
+  jobs_.remove_if([](const std::shared_ptr<Job>& job) { return job->finished; });
 }
 
 long ContinuousControl::CamControl(const KivaraCamCtlInfo& info) {
@@ -122,206 +129,196 @@ long ContinuousControl::CamControl(const KivaraCamCtlInfo& info) {
   const RuleOutcome rules = ApplyControlRules(device_type, id.model_id, id.channel_model_id[channel], given);
   for (uint32_t detail : rules.errors) core_.Fail(Lead::k2, Stage::k1, kFn, detail);
   const long result = rules.errors.empty() ? 0 : -1;
+  // Without a loop there is nothing to run the job on, as when a thread
+  // cannot be started.
+  if (loop_ == nullptr) return core_.Fail(Lead::k1, Stage::k1, kFn, 901);
 
-  // A newer call for a channel stops its older jobs before their next cycle.
-  {
-    std::lock_guard<std::mutex> lock(hub_->mu);
-    ReplaceLocked(channel, nullptr);
-  }
-  std::this_thread::yield();
-
-  auto job = std::make_shared<Job>();
+  auto job = std::make_shared<Job>(*loop_, this);
   job->channel = channel;
   job->values = rules.values;
   const ControlValues& v = rules.values;
   job->release_only = v.pan == 0 && v.tilt == 0 && v.zoom == 0 && v.focus == 0 && v.iris == 0;
-  job->http = NewChannel();
-  if (!job->http) return core_.Fail(Lead::k1, Stage::k1, kFn, 901);
-  if (uint32_t detail = OpenChannel(*job->http, core_.Params()); detail != 0) {
-    return core_.Fail(Lead::k2, Stage::k1, kFn, detail);
-  }
+  job->moves = v.pan != 0 || v.tilt != 0 || v.zoom != 0;
+  job->settings = ExchangeSettingsOf(core_.Params());
+  const ControlTarget target{device_type, id.model_id, channel, core_.Uid(), TempValue()};
 
-  std::list<std::shared_ptr<Job>> done;
   int32_t refusal = 0;
-  {
-    std::lock_guard<std::mutex> lock(hub_->mu);
-    done = TakeFinishedLocked();
+  const bool ran = loop_->RunSync([&] {
+    PurgeFinished();
+    // A newer call for a channel stops its older jobs, also when this one
+    // fails.
+    Replace(channel, job.get());
+    // As a channel that cannot be opened.
+    if (uint32_t detail = LoopRequest::CheckSettings(job->settings); detail != 0) {
+      refusal = ErrorCodeOf(Lead::k2, Stage::k1, kFn, detail);
+      return;
+    }
     // The stop routine leaves the logged-in state before it stops the jobs:
     // a job it would not see is not started.
     if (core_.State() != kLoggedIn) {
       refusal = ErrorCodeOf(Lead::k2, Stage::k1, kFn, 601);
-    } else {
-      // Again under this lock: a job that another thread started for the
-      // channel meanwhile is replaced too, so one job per channel is live.
-      ReplaceLocked(channel, job);
-      const std::array<bool, kControlSlots> held_before = held_[channel];
-      job->requests = BuildControlRequests({device_type, id.model_id, channel, core_.Uid(), TempValue()}, job->values,
-                                           &held_[channel]);
-      // A slot that is sent and not held afterwards carries a stop request.
-      bool sends_stop = false;
-      for (int slot = 0; slot < kControlSlots; ++slot) {
-        job->stop_pending[slot] = !job->requests.slots[slot].empty() && !held_[channel][slot];
-        sends_stop = sends_stop || job->stop_pending[slot];
-      }
-      // The limit bounds the live jobs (replaced ones no longer count); a
-      // call that ends a movement is never refused for it, so that no
-      // camera is left moving. The refused call fails with an error of its
-      // own, so that an unrelated earlier error does not stand for it.
-      if (!job->release_only && !sends_stop && LiveJobsLocked() + 1 > static_cast<std::size_t>(kMaxLiveJobs)) {
-        held_[channel] = held_before;
-        refusal = ErrorCodeOf(Lead::k2, Stage::k1, kFn, 611);
-      } else {
-        jobs_.push_front(job);
-        // The job's thread holds the session alive while it runs, so that
-        // a stop that leaves it to end on its own never frees what it uses.
-        if (!job->thread.Start([this, job, hub = hub_, keep = core_.KeepAlive()] {
-              ThreadMarkScope mark(&job->mark);
-              RunJob(job);
-            })) {
-          jobs_.pop_front();
-          held_[channel] = held_before;
-          refusal = ErrorCodeOf(Lead::k1, Stage::k1, kFn, 901);
-        }
-      }
-      if (refusal != 0) {
-        // Nothing is sent for this call: what the replaced jobs had not
-        // sent stays with the channel's flags (restored above).
-        job->replaced.clear();
-      }
+      return;
     }
-  }
-  for (auto& finished : done) finished->thread.Join();
+    const std::array<bool, kControlSlots> held_before = held_[channel];
+    job->requests = BuildControlRequests(target, job->values, &held_[channel]);
+    // A slot that is sent and not held afterwards carries a stop request.
+    bool sends_stop = false;
+    for (int slot = 0; slot < kControlSlots; ++slot) {
+      job->stop_pending[slot] = !job->requests.slots[slot].empty() && !held_[channel][slot];
+      sends_stop = sends_stop || job->stop_pending[slot];
+    }
+    // The limit bounds the live jobs (replaced ones no longer count); a call
+    // that ends a movement is never refused for it, so that no camera is
+    // left moving. The refused call fails with an error of its own, so that
+    // an unrelated earlier error does not stand for it.
+    if (!job->release_only && !sends_stop && LiveJobs() + 1 > static_cast<std::size_t>(kMaxLiveJobs)) {
+      held_[channel] = held_before;
+      refusal = ErrorCodeOf(Lead::k2, Stage::k1, kFn, 611);
+      return;
+    }
+    jobs_.push_front(job);
+    // Manual movement ends any automatic mode.
+    if (job->moves) report_status_(channel, 0);
+    BeginCycle(job);
+  });
+  if (!ran) refusal = ErrorCodeOf(Lead::k1, Stage::k1, kFn, 901);
   if (refusal != 0) return core_.Fail(refusal);
   return result;
 }
 
-void ContinuousControl::RunJob(const std::shared_ptr<Job>& job) {
-  t_current_job = job.get();
-  // The hub outlives this object when the application destroys the session
-  // from inside this thread's error notification.
-  const std::shared_ptr<Hub> hub = hub_;
-  const ControlValues& v = job->values;
-  const bool moves = v.pan != 0 || v.tilt != 0 || v.zoom != 0;
-  const int32_t channel = job->channel;
-  // Manual movement ends any automatic mode.
-  if (moves) report_status_(channel, 0);
+void ContinuousControl::BeginCycle(const std::shared_ptr<Job>& job) {
+  job->cycle_start = MonotonicMs();
+  job->slot = 0;
+  SendNext(job);
+}
 
-  // The requests of the jobs it replaced reach the device before its own:
-  // they are cancelled (again until they have ended), so that a stop is
-  // never overtaken by an older movement on another connection.
-  {
-    std::unique_lock<std::mutex> lock(hub->mu);
-    for (;;) {
-      bool busy = false;
-      for (auto& old : job->replaced) {
-        if (!old->in_request) continue;
-        busy = true;
-        old->http->Cancel(1);
-      }
-      if (!busy || job->stopped) break;
-      hub->changed.wait_for(lock, std::chrono::milliseconds(kRecancelMs));
-    }
+void ContinuousControl::SendNext(const std::shared_ptr<Job>& job) {
+  while (job->slot < kControlSlots && job->requests.slots[static_cast<std::size_t>(job->slot)].empty()) ++job->slot;
+  if (job->slot == kControlSlots) {
+    // The next cycle starts 500 ms after this one started (at once if this
+    // one took longer).
+    loop_->Schedule(&job->timer, std::max(job->cycle_start + kCycleMs, MonotonicMs()));
+    return;
   }
-  job->replaced.clear();
+  // A stopped job starts no new request.
+  if (job->stopped.load()) {
+    End(job, 0);
+    return;
+  }
+  Job* raw = job.get();
+  const uint32_t refused =
+      job->request.Start(job->settings, job->requests.slots[static_cast<std::size_t>(job->slot)],
+                         [this, raw](uint32_t detail) { Sent(raw->shared_from_this(), detail); });
+  if (refused != 0) Sent(job, refused);
+}
 
-  uint32_t failure = 0;
-  bool stop = false;
-  while (!stop) {
-    const int64_t cycle_start = MonotonicMs();
-    for (int slot = 0; slot < kControlSlots && !stop; ++slot) {
-      std::string& path = job->requests.slots[slot];
-      if (path.empty()) continue;
+void ContinuousControl::Sent(const std::shared_ptr<Job>& job, uint32_t detail) {
+  if (job->ended) return;
+  if (detail != 0) {
+    End(job, detail);
+    return;
+  }
+  const std::size_t slot = static_cast<std::size_t>(job->slot);
+  job->stop_pending[slot] = false;
+  if (!held_[static_cast<std::size_t>(job->channel)][slot]) job->requests.slots[slot].clear();  // sent once
+  ++job->slot;
+  SendNext(job);
+}
+
+void ContinuousControl::CycleWaited(const std::shared_ptr<Job>& job) {
+  if (job->ended) return;
+  if (job->stopped.load()) {
+    End(job, 0);
+    return;
+  }
+  if (job->moves) report_status_(job->channel, 0);
+  if (!job->requests.repeat) {
+    End(job, 0);
+    return;
+  }
+  BeginCycle(job);
+}
+
+void ContinuousControl::End(const std::shared_ptr<Job>& job, uint32_t failure) {
+  if (job->ended) return;
+  job->ended = true;
+  job->request.Cancel();
+  loop_->Cancel(&job->timer);
+  // A job that was told to stop (replaced, or by the stop routine) reports
+  // nothing.
+  if (failure != 0 && !job->stopped.load()) {
+    job->report = std::make_unique<SerialExecutor>(&core_.Owner());
+    const int32_t code = ErrorCodeOf(Lead::k2, Stage::k2, kFn, failure);
+    const bool posted = job->report->Post([job, hub = hub_, core = &core_, code] {
       {
         std::lock_guard<std::mutex> lock(hub->mu);
-        // A stopped job starts no new request.
-        if (job->stopped) {
-          stop = true;
-          break;
-        }
-        job->in_request = true;
+        job->report_mark = CurrentThreadMark();
       }
-      const uint32_t detail = RunPath(*job->http, path);
-      bool held = false;
-      {
-        std::lock_guard<std::mutex> lock(hub->mu);
-        job->in_request = false;
-        if (detail == 0) job->stop_pending[slot] = false;
-        held = held_[channel][slot];
-        hub->changed.notify_all();
-      }
-      if (detail != 0) {
-        failure = detail;
-        stop = true;
-      } else if (!held) {
-        path.clear();  // sent once
-      }
-    }
-    if (stop) break;
-    // The next cycle starts 500 ms after this one started.
-    const int64_t left = kCycleMs - (MonotonicMs() - cycle_start);
-    if (job->stop_event.Wait(static_cast<int>(std::max<int64_t>(left, 0)))) break;
-    if (moves) report_status_(channel, 0);
-    if (!job->requests.repeat) break;
+      t_current_job = job.get();
+      if (!job->stopped.load()) core->Notify(code);
+      t_current_job = nullptr;
+      // From here on only the job and the hub are used: the listener may
+      // have destroyed the session.
+      std::lock_guard<std::mutex> lock(hub->mu);
+      FinishLocked(*job, *hub);
+    });
+    if (posted) return;
   }
-  // A job that was told to stop (superseded, or by the stop routine)
-  // reports nothing.
-  if (failure != 0 && !job->stop_event.IsSet()) core_.Notify(ErrorCodeOf(Lead::k2, Stage::k2, kFn, failure));
-  // From here on only the job and the hub are used: the listener above may
-  // have destroyed the session.
-  job->http->Close();
-  job->http.reset();
-  std::lock_guard<std::mutex> lock(hub->mu);
-  job->finished = true;
-  hub->changed.notify_all();
+  std::lock_guard<std::mutex> lock(hub_->mu);
+  FinishLocked(*job, *hub_);
 }
 
 void ContinuousControl::Stop() {
-  std::list<std::shared_ptr<Job>> done;
+  if (loop_ == nullptr) return;
+  std::vector<std::shared_ptr<Job>> jobs;
+  loop_->RunSync([&] {
+    for (auto& job : jobs_) {
+      job->stopped.store(true);
+      End(job, 0);
+      jobs.push_back(job);
+    }
+  });
   {
+    // The error reports in progress end first.
     std::unique_lock<std::mutex> lock(hub_->mu);
     for (;;) {
-      bool waiting = false;
-      for (auto& job : jobs_) {
-        if (job->finished || job.get() == t_current_job) continue;
-        // A job whose error listener is stopping the session too, while
-        // this stop runs on a library thread: it ends on its own.
-        if (job->mark.Stopping() && CallerIsStopping()) continue;
-        waiting = true;
-        job->stopped = true;
-        job->stop_event.Set();
-        if (job->in_request) job->http->Cancel(1);
-      }
+      const bool waiting = std::any_of(jobs.begin(), jobs.end(), [](const auto& job) { return WaitsFor(*job); });
       if (!waiting) break;
-      hub_->changed.wait_for(lock, std::chrono::milliseconds(kRecancelMs));
+      hub_->changed.wait_for(lock, std::chrono::milliseconds(kRecheckMs));
     }
-    done = TakeFinishedLocked();
   }
-  for (auto& job : done) job->thread.Join();
+  loop_->RunSync([this] { PurgeFinished(); });
 }
 
 void ContinuousControl::FinishReleases(int timeout_ms) {
+  if (loop_ == nullptr) return;
+  std::vector<std::shared_ptr<Job>> waited;
+  loop_->RunSync([&] {
+    for (auto& job : jobs_) {
+      if (job->release_only) waited.push_back(job);
+    }
+  });
+  // As in Stop: never the calling job's report itself, nor a report that
+  // is stopping the session while this runs on a library thread.
   std::unique_lock<std::mutex> lock(hub_->mu);
-  std::list<std::shared_ptr<Job>> waited;
-  for (auto& job : jobs_) {
-    // As in Stop: never the calling job itself, nor a job whose listener
-    // call is stopping the session while this runs on a library thread.
-    if (!job->release_only || job.get() == t_current_job || (job->mark.Stopping() && CallerIsStopping())) continue;
-    waited.push_back(job);
-  }
   hub_->changed.wait_for(lock, std::chrono::milliseconds(std::max(timeout_ms, 0)), [&] {
-    return std::all_of(waited.begin(), waited.end(), [](const std::shared_ptr<Job>& job) { return job->finished; });
+    return std::none_of(waited.begin(), waited.end(), [](const auto& job) { return WaitsFor(*job); });
   });
 }
 
 void ContinuousControl::Reset() {
   Stop();
-  std::lock_guard<std::mutex> lock(hub_->mu);
-  for (auto& flags : held_) flags.fill(false);
+  if (loop_ != nullptr) {
+    loop_->RunSync([this] {
+      for (auto& flags : held_) flags.fill(false);
+    });
+  }
 }
 
 std::size_t ContinuousControl::LiveJobsForTesting() {
-  std::lock_guard<std::mutex> lock(hub_->mu);
-  return LiveJobsLocked();
+  std::size_t live = 0;
+  if (loop_ != nullptr) loop_->RunSync([&] { live = LiveJobs(); });
+  return live;
 }
 
 }  // namespace tarn

@@ -45,6 +45,7 @@ void DeviceSession::StartThreads() {
   loops_ = EventLoops::Acquire();
   if (loops_) loop_ = &loops_->Next();
   health_.SetLoop(loop_);
+  continuous_control_.SetLoop(loop_);
   if (!status_listener_.Start(loop_)) core_.Fail(start_failure);
 }
 

@@ -8,11 +8,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "camera/ptz_session.h"
 #include "support/cycle_times.h"
+#include "support/process_threads.h"
 
 namespace tarn::testing {
 namespace {
@@ -352,6 +357,38 @@ TEST(CamControlTest, ReplacedJobsNoLongerCountAndStopWithJobsInFlight) {
   SleepMs(600);
   EXPECT_TRUE(s.Sent().empty());
   s.kivara.SetOnErrorListener(nullptr);
+}
+
+// The jobs share the session's event loop: a moving job on each of the 64
+// channels of a recorder adds no thread of its own to the process, and
+// every job still keeps its 500 ms cycle.
+TEST(CamControlTest, JobsOfEveryChannelAddNoThreadEach) {
+  PtzSession s(1, "CBT-6407");
+  ASSERT_TRUE(s.ok);
+  const long before = ThreadsOfThisProcess();
+  ASSERT_GT(before, 0);
+  for (int ch = 1; ch <= 64; ++ch) ASSERT_EQ(s.kivara.CamControl({ch, 20, 0, 0, 0, 0}), 0) << ch;
+  auto cycles_of_every_channel = [&] {
+    std::map<std::string, std::vector<int64_t>> starts;
+    for (const auto& r : s.device.device().Requests()) {
+      if (r.path == "/cgi-bin/directctrl.cgi") starts[r.QueryValue("CH")].push_back(r.received_ms);
+    }
+    return starts;
+  };
+  auto fewest = [](const std::map<std::string, std::vector<int64_t>>& starts) {
+    std::size_t least = starts.size() < 64 ? 0 : SIZE_MAX;
+    for (const auto& [ch, times] : starts) least = std::min(least, times.size());
+    return least;
+  };
+  for (int i = 0; i < 500 && fewest(cycles_of_every_channel()) < 4; ++i) SleepMs(10);
+  const long during = ThreadsOfThisProcess();
+  const auto starts = cycles_of_every_channel();
+  ASSERT_GE(fewest(starts), 4u);
+  // A thread per job would be 64 more; the notifications of the cycles may
+  // have the shared pool start a few.
+  EXPECT_LT(during - before, 16) << before << " threads before the jobs, " << during << " with them";
+  for (const auto& [ch, times] : starts) EXPECT_TRUE(RepeatsEvery(times, 500)) << "CH=" << ch;
+  EXPECT_EQ(s.kivara.StopConnection(), 0);
 }
 
 // A joystick moves cameras at 50 Hz while each movement takes the camera

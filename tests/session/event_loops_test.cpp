@@ -2,26 +2,14 @@
 // application's to set before they start, and sessions add no threads.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "kivara/kivara.h"
+#include "support/process_threads.h"
 
 namespace tarn::testing {
 namespace {
-
-long ThreadsOfThisProcess() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr) return -1;
-  char line[256];
-  long threads = -1;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::sscanf(line, "Threads: %ld", &threads) == 1) break;
-  }
-  std::fclose(f);
-  return threads;
-}
 
 TEST(EventLoopCountTest, TheCountSetBeforeTheFirstSessionIsTheLoopsItStarts) {
   EXPECT_EQ(CKivara::SetEventLoopCount(-1), -1);
