@@ -62,7 +62,7 @@ ContinuousControl::~ContinuousControl() {
   // What is left is a job whose error report is the caller (an error
   // listener that destroys the session): ended already, it goes on alone
   // with its job and the hub.
-  if (loop_ != nullptr) loop_->RunSync([this] { jobs_.clear(); });
+  if (Used()) loop_->RunSync([this] { jobs_.clear(); });
 }
 
 void ContinuousControl::FinishLocked(Job& job, Hub& hub) {
@@ -132,6 +132,7 @@ long ContinuousControl::CamControl(const KivaraCamCtlInfo& info) {
   // Without a loop there is nothing to run the job on, as when a thread
   // cannot be started.
   if (loop_ == nullptr) return core_.Fail(Lead::k1, Stage::k1, kFn, 901);
+  used_.store(true);
 
   auto job = std::make_shared<Job>(*loop_, this);
   job->channel = channel;
@@ -154,7 +155,9 @@ long ContinuousControl::CamControl(const KivaraCamCtlInfo& info) {
       return;
     }
     // The stop routine leaves the logged-in state before it stops the jobs:
-    // a job it would not see is not started.
+    // a job it would not see is not started. (The fence pairs with Used():
+    // either that stop sees used_, or this sees the state it left.)
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (core_.State() != kLoggedIn) {
       refusal = ErrorCodeOf(Lead::k2, Stage::k1, kFn, 601);
       return;
@@ -268,8 +271,13 @@ void ContinuousControl::End(const std::shared_ptr<Job>& job, uint32_t failure) {
   FinishLocked(*job, *hub_);
 }
 
+bool ContinuousControl::Used() const {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return loop_ != nullptr && used_.load();
+}
+
 void ContinuousControl::Stop() {
-  if (loop_ == nullptr) return;
+  if (!Used()) return;
   std::vector<std::shared_ptr<Job>> jobs;
   loop_->RunSync([&] {
     for (auto& job : jobs_) {
@@ -291,7 +299,7 @@ void ContinuousControl::Stop() {
 }
 
 void ContinuousControl::FinishReleases(int timeout_ms) {
-  if (loop_ == nullptr) return;
+  if (!Used()) return;
   std::vector<std::shared_ptr<Job>> waited;
   loop_->RunSync([&] {
     for (auto& job : jobs_) {
@@ -308,7 +316,7 @@ void ContinuousControl::FinishReleases(int timeout_ms) {
 
 void ContinuousControl::Reset() {
   Stop();
-  if (loop_ != nullptr) {
+  if (Used()) {
     loop_->RunSync([this] {
       for (auto& flags : held_) flags.fill(false);
     });

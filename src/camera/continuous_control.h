@@ -21,6 +21,7 @@
 #define TARN_CAMERA_CONTINUOUS_CONTROL_H_
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -97,9 +98,16 @@ class ContinuousControl {
   // library thread). Under the hub's lock.
   static bool WaitsFor(const Job& job);
 
+  // Whether a job may ever have been started: until then a stop, a reset
+  // and the destructor have nothing to do on the loop, so that sessions that
+  // never move a camera do not wait for their loop's turn when they end.
+  // Called after the stop routine has left the logged-in state.
+  bool Used() const;
+
   SessionCore& core_;
   StatusReporter report_status_;
   EventLoop* loop_ = nullptr;
+  std::atomic<bool> used_{false};  // set by the first CamControl that reaches the loop
   std::shared_ptr<Hub> hub_;
   // Loop thread: the jobs, newest first, and the slot-held flags of each
   // channel (index = channel number).
