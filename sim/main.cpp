@@ -65,7 +65,7 @@ DeviceConfig ParseDeviceOption(const std::string& option) {
 }
 
 struct Options {
-  std::vector<std::string> specs;
+  std::vector<std::string> device_texts;
   std::string address = "127.0.0.1";
   int port = 0;
   std::string user = "admin";
@@ -81,13 +81,13 @@ struct Options {
 // The devices' configurations, those of the scenario first. Throws
 // std::invalid_argument, with the file position for a scenario's device.
 std::vector<DeviceConfig> DeviceConfigs(const Options& o, const tarn::sim::Scenario& scenario) {
-  std::vector<std::string> specs = scenario.devices;
-  specs.insert(specs.end(), o.specs.begin(), o.specs.end());
-  if (specs.empty()) specs = {"brisk", "cobalt", "camera", "encoder", "flint"};
+  std::vector<std::string> device_texts = scenario.devices;
+  device_texts.insert(device_texts.end(), o.device_texts.begin(), o.device_texts.end());
+  if (device_texts.empty()) device_texts = {"brisk", "cobalt", "camera", "encoder", "flint"};
   std::vector<DeviceConfig> configs;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  for (std::size_t i = 0; i < device_texts.size(); ++i) {
     try {
-      DeviceConfig config = ParseDeviceOption(specs[i]);
+      DeviceConfig config = ParseDeviceOption(device_texts[i]);
       config.user = o.user;
       config.password = o.password;
       config.wide_aspect = o.wide;
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
       "by the steps of a scenario file and from a web view. See kivara-sim(1)."};
   Options o;
   app.set_version_flag("--version", std::string("kivara-sim ") + TARNLIB_VERSION);
-  app.add_option("--device", o.specs,
+  app.add_option("--device", o.device_texts,
                  "family[:MODEL], repeatable: brisk, cobalt, camera, encoder, flint, e.g.\n"
                  "cobalt:CBT-6407 or camera:CM-104 (default: one device of each family)");
   app.add_option("--address", o.address, "address to listen on")->capture_default_str();

@@ -96,32 +96,32 @@ BridgeEnvironment::~BridgeEnvironment() {
   }
 }
 
-void BridgeEnvironment::AddDevice(const DeviceSpec& spec) {
+void BridgeEnvironment::AddDevice(const DeviceEntry& entry) {
   sim::DeviceConfig config;
-  config.family = spec.family;
-  config.model_text = spec.model;
+  config.family = entry.family;
+  config.model_text = entry.model;
   // Devices of one family get MAC addresses of their own.
-  config.mac = "02:00:5E:30:" + std::to_string(10 + specs_.size()) + ":01";
+  config.mac = "02:00:5E:30:" + std::to_string(10 + entries_.size()) + ":01";
   // On a port outside the ephemeral range, so that a restart gets it back.
-  for (int attempt = 0; attempt < 20 && !devices_[spec.name]; ++attempt) {
+  for (int attempt = 0; attempt < 20 && !devices_[entry.name]; ++attempt) {
     try {
-      devices_[spec.name] = std::make_unique<sim::SimDevice>(config, "127.0.0.1", FreePort());
+      devices_[entry.name] = std::make_unique<sim::SimDevice>(config, "127.0.0.1", FreePort());
     } catch (const std::runtime_error&) {
       // Taken in the meantime: another one.
     }
   }
-  ports_[spec.name] = devices_[spec.name]->port();
-  specs_.push_back(spec);
+  ports_[entry.name] = devices_[entry.name]->port();
+  entries_.push_back(entry);
 }
 
 void BridgeEnvironment::StopDevice(const std::string& name) { devices_.at(name).reset(); }
 
 void BridgeEnvironment::RestartDevice(const std::string& name) {
-  for (const DeviceSpec& spec : specs_) {
-    if (spec.name != name) continue;
+  for (const DeviceEntry& entry : entries_) {
+    if (entry.name != name) continue;
     sim::DeviceConfig config;
-    config.family = spec.family;
-    config.model_text = spec.model;
+    config.family = entry.family;
+    config.model_text = entry.model;
     devices_[name].reset();
     // The port was just given up; a moment's retry covers a slow close.
     for (int i = 0; i < 100 && !devices_[name]; ++i) {
@@ -136,10 +136,10 @@ void BridgeEnvironment::RestartDevice(const std::string& name) {
 
 std::string BridgeEnvironment::DeviceTables(const std::vector<std::string>& only) const {
   std::string toml;
-  for (const DeviceSpec& spec : specs_) {
-    if (!only.empty() && std::find(only.begin(), only.end(), spec.name) == only.end()) continue;
-    toml += "\n[[device]]\nname = \"" + spec.name + "\"\nfamily = \"" + FamilyKey(spec.family) +
-            "\"\nhost = \"127.0.0.1\"\nport = " + std::to_string(ports_.at(spec.name)) + "\n" + spec.extra_toml + "\n";
+  for (const DeviceEntry& entry : entries_) {
+    if (!only.empty() && std::find(only.begin(), only.end(), entry.name) == only.end()) continue;
+    toml += "\n[[device]]\nname = \"" + entry.name + "\"\nfamily = \"" + FamilyKey(entry.family) +
+            "\"\nhost = \"127.0.0.1\"\nport = " + std::to_string(ports_.at(entry.name)) + "\n" + entry.extra_toml + "\n";
   }
   return toml;
 }
@@ -172,9 +172,9 @@ bool BridgeEnvironment::ConnectClient() {
 }
 
 bool BridgeEnvironment::WaitAllOnline(int timeout_ms) {
-  for (const DeviceSpec& spec : specs_) {
+  for (const DeviceEntry& entry : entries_) {
     const auto online = client_->WaitFor(
-        Topic(spec.name, "availability"),
+        Topic(entry.name, "availability"),
         [](const std::string& p) { return Member(p, "state") == "\"online\""; }, timeout_ms);
     if (!online) return false;
   }

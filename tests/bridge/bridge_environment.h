@@ -38,7 +38,7 @@ class Broker {
   Child process_;
 };
 
-struct DeviceSpec {
+struct DeviceEntry {
   std::string name;
   sim::Family family;
   std::string model;       // empty: the family's default
@@ -56,7 +56,7 @@ class BridgeEnvironment {
   sim::SimDevice& device(const std::string& name) { return *devices_.at(name); }
 
   // A simulated device and its entry in the bridge's configuration.
-  void AddDevice(const DeviceSpec& spec);
+  void AddDevice(const DeviceEntry& entry);
   struct ConfigOptions {
     std::string id = "test";
     std::string top;           // keys before the first table
@@ -96,7 +96,7 @@ class BridgeEnvironment {
  private:
   std::string dir_;
   Broker broker_;
-  std::vector<DeviceSpec> specs_;
+  std::vector<DeviceEntry> entries_;
   std::map<std::string, std::unique_ptr<sim::SimDevice>> devices_;
   std::map<std::string, int> ports_;
   Child bridge_;

@@ -163,12 +163,12 @@ TEST(ScenarioTest, StepsAreTriedOnTheDevicesBeforeTheRun) {
 }
 
 // "family[:MODEL]" as kivara-sim takes it.
-DeviceConfig ConfigOf(const std::string& spec) {
+DeviceConfig ConfigOf(const std::string& device_text) {
   DeviceConfig config;
-  const std::optional<Family> family = ParseFamily(spec.substr(0, spec.find(':')));
-  EXPECT_TRUE(family.has_value()) << spec;
+  const std::optional<Family> family = ParseFamily(device_text.substr(0, device_text.find(':')));
+  EXPECT_TRUE(family.has_value()) << device_text;
   config.family = family.value_or(Family::kBrisk);
-  if (spec.find(':') != std::string::npos) config.model_text = spec.substr(spec.find(':') + 1);
+  if (device_text.find(':') != std::string::npos) config.model_text = device_text.substr(device_text.find(':') + 1);
   return config;
 }
 
@@ -198,7 +198,7 @@ TEST(ScenarioTest, EveryScenarioOfTheDocumentationIsValid) {
     try {
       const Scenario scenario = ParseScenario(example);
       std::vector<DeviceConfig> devices;
-      for (const std::string& spec : scenario.devices) devices.push_back(ConfigOf(spec));
+      for (const std::string& device_text : scenario.devices) devices.push_back(ConfigOf(device_text));
       CheckScenario(scenario, devices);
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what() << "\n" << example;
