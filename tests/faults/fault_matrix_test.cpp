@@ -1004,8 +1004,11 @@ TEST_P(FaultMatrixTest, DocumentedErrorWithinTheRetryBudget) {
       if (expected != 0) {
         EXPECT_TRUE(s.errors.WaitFor("error", 1, limit_ms)) << "no error reported";
       } else {
-        // Two polls that report nothing.
-        EXPECT_TRUE(s.rig.WaitForTargets(op.path, 2, 2 * kHealthPollMs + kSlackMs));
+        // Two polls that report nothing: the second comes two periods and
+        // the first poll's own time after the check started, so that is
+        // the bound here, not one period past the retry budget.
+        limit_ms = 2 * kHealthPollMs + kSlackMs;
+        EXPECT_TRUE(s.rig.WaitForTargets(op.path, 2, limit_ms));
       }
       break;
     case Kind::kBackground:
