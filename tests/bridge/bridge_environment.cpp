@@ -53,7 +53,11 @@ bool Broker::Start(int port, const std::string& extra_config) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     port_ = port != 0 ? port : FreePort();
     const std::string conf = dir_ + "/mosquitto.conf";
-    WriteFile(conf, "listener " + std::to_string(port_) + " 127.0.0.1\nallow_anonymous true\npersistence false\n" +
+    // Started as root, the broker would switch to its own user, and a change
+    // of user clears the signal that ends it with the test (PR_SET_PDEATHSIG):
+    // a test that crashed left its broker running. As root it stays root.
+    const std::string user = geteuid() == 0 ? "user root\n" : "";
+    WriteFile(conf, "listener " + std::to_string(port_) + " 127.0.0.1\nallow_anonymous true\npersistence false\n" + user +
                         extra_config);
     if (!process_.Start({MOSQUITTO_PATH, "-c", conf}, dir_ + "/mosquitto.log")) return false;
     for (int i = 0; i < 500; ++i) {
