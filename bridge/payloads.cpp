@@ -21,19 +21,6 @@ std::string UtcTimestamp() {
   return text;
 }
 
-const char* CameraStatusName(long status) {
-  switch (status) {
-    case kivara::camera_status::kNoCamera:
-      return "no camera";
-    case kivara::camera_status::kConnected:
-      return "connected";
-    case kivara::camera_status::kNotConnected:
-      return "not connected";
-    default:
-      return "unknown";
-  }
-}
-
 const char* OperationStatusName(long status) {
   switch (status) {
     case kivara::operation_status::kNone:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/device_json.h"
+#include "common/value_names.h"
 
 namespace tarn::bridge {
 
@@ -53,9 +54,9 @@ std::string OperationPayload(long status);
 std::string AuxPayload(bool on);
 std::string ErrorPayload(long code, std::string_view text);
 
-// The name of a camera connection status, of an operation status (the
-// automatic mode that runs), and of a recording status.
-const char* CameraStatusName(long status);
+// The name of a camera connection status, and of an operation status (the
+// automatic mode that runs).
+using common::CameraStatusName;
 const char* OperationStatusName(long status);
 
 }  // namespace tarn::bridge

@@ -67,19 +67,6 @@ bool ReadDeviceSummary(CKivara& device, DeviceSummary* summary, std::string* fai
   return true;
 }
 
-const char* CameraStatusName(long status) {
-  switch (status) {
-    case kivara::camera_status::kNoCamera:
-      return "no camera";
-    case kivara::camera_status::kConnected:
-      return "connected";
-    case kivara::camera_status::kNotConnected:
-      return "not connected";
-    default:
-      return "unknown";
-  }
-}
-
 void PrintSummary(const DeviceSummary& s, std::ostream& out) {
   out << "MAC address:  " << Printable(s.mac) << "\n"
       << "Version:      " << Printable(s.version) << "\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kivara/kivara.h"
+#include "common/value_names.h"
 #include "tools/json.h"
 
 namespace tarn::tool {
@@ -36,7 +37,7 @@ bool ReadConnectedCameras(CKivara& device, std::vector<CameraEntry>* cameras);
 // the failed call in *failed_call.
 bool ReadDeviceSummary(CKivara& device, DeviceSummary* summary, std::string* failed_call);
 
-const char* CameraStatusName(long status);
+using common::CameraStatusName;
 
 // A readable block: device lines, then a table of the cameras.
 void PrintSummary(const DeviceSummary& summary, std::ostream& out);
