@@ -35,6 +35,8 @@ PYBIND11_MODULE(_tarnlib, m) {
         "The version of the shared library in use, \"major.minor.patch\".");
   m.def("set_trace_sink", &tarn::py::SetTraceCallable, pyb::arg("sink").none(true),
         "Sends the library's trace texts to sink(text), None to stop.");
+  m.def("set_event_loop_count", [](long count) { return CKivara::SetEventLoopCount(count); }, pyb::arg("count"),
+        "Sets how many event loops the sessions share (0: one per processor); -1 for a count outside 0 to 256.");
   m.def("_set_error_factory", &tarn::py::SetErrorFactory, pyb::arg("factory"));
   tarn::py::BindSession(m);
   tarn::py::BindSearchResults(m);

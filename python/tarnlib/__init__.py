@@ -90,6 +90,17 @@ def set_trace_sink(sink: Optional[Callable[[str], Any]]) -> None:
     _tarnlib.set_trace_sink(sink)
 
 
+def set_event_loop_count(count: int) -> None:
+    """Sets how many event loops the process's sessions share for their
+    periodic work (status polls, health checks, camera-control repeats):
+    1 to 256, or 0 for one per processor the process may run on (the
+    default). It takes effect when the loops start, with the first session
+    of the process or the first one after every session has ended. A count
+    outside 0 to 256 raises ValueError and changes nothing."""
+    if _tarnlib.set_event_loop_count(count) != 0:
+        raise ValueError(f"event loop count {count} is not 0 to 256")
+
+
 _tarnlib._set_error_factory(_from_failure)
 # Registered after the extension's own exit handler, so it runs before it.
 atexit.register(close_open_devices)
@@ -101,5 +112,5 @@ __all__ = [
     "InvalidArgument", "LogEntry", "LogKind", "LoginRefused", "MotionArea", "Multicast", "NotLoggedIn",
     "NotSupported", "OperationEvent", "OperationStatus", "RecControl", "RecordingEvent", "RecordingStatus",
     "SearchItem", "SearchResults", "SessionEnded", "Stream", "SummerPeriod", "SummerTime", "TimeZone", "Timeout",
-    "__version__", "library_version", "set_trace_sink",
+    "__version__", "library_version", "set_event_loop_count", "set_trace_sink",
 ]

@@ -205,3 +205,12 @@ def test_versions() -> None:
     version = (ROOT / "CMakeLists.txt").read_text()
     assert re.search(r"project\(tarnlib VERSION " + re.escape(tarnlib.__version__) + r" ", version)
     assert tarnlib.library_version() == tarnlib.__version__
+
+
+def test_the_event_loop_count_is_checked() -> None:
+    for count in (-1, 257):
+        with pytest.raises(ValueError):
+            tarnlib.set_event_loop_count(count)
+    # The default, one loop per processor: accepted, and it leaves the
+    # loops of the sessions that exist as they are.
+    tarnlib.set_event_loop_count(0)
