@@ -202,8 +202,11 @@ uint32_t HttpChannel::Cancel(int abort) {
     bool running = false;
     if (c.idle.compare_exchange_strong(running, true)) c.pause.Set();
   }
-  if (Transport* t = c.cancel_view.load()) t->client.Abort();
+  // The body goes before the abort: once the exchange in progress has been
+  // aborted, the next attempt of the same Run (Cancel(0)) may already be
+  // filling in a body that must stay.
   c.body_length.store(0);
+  if (Transport* t = c.cancel_view.load()) t->client.Abort();
   return kOk;
 }
 

@@ -284,7 +284,8 @@ TEST_P(MixedCallsStressTest, EveryCallReturnsAndEveryAcceptedOperationCompletesO
 
   const auto destroy_start = Clock::now();
   for (Session& s : sessions) s.kivara.reset();
-  EXPECT_LT(Clock::now() - destroy_start, std::chrono::seconds(5));
+  const auto destroyed = Clock::now();
+  EXPECT_LT(destroyed - destroy_start, std::chrono::seconds(5));
 
   // Every RecControl that reported success sent its request once; none sent
   // more than one.
@@ -295,10 +296,20 @@ TEST_P(MixedCallsStressTest, EveryCallReturnsAndEveryAcceptedOperationCompletesO
   EXPECT_GE(rec_requests, sync_rec_ok);
   EXPECT_LE(rec_requests, rec_upper);
 
-  // Destroyed sessions leave nothing running: the device hears nothing more.
+  // Destroyed sessions leave nothing running: after the requests that were
+  // already on their way when the last stop cancelled them (a busy device
+  // reads them a little later), the device hears nothing more for longer
+  // than a status poll's period.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const std::size_t heard = device.RequestLog().size();
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  EXPECT_EQ(device.RequestLog().size(), heard);
+  const std::vector<sim::ReceivedRequest> log = device.RequestLog();
+  const int64_t destroyed_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(destroyed.time_since_epoch()).count();
+  for (std::size_t i = heard; i < log.size(); ++i) {
+    ADD_FAILURE() << "heard after the sessions were destroyed: " << log[i].target << ", "
+                  << log[i].received_ms - destroyed_ms << " ms after";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MixedCallsStressTest,
