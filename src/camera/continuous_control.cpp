@@ -247,6 +247,14 @@ void ContinuousControl::End(const std::shared_ptr<Job>& job, uint32_t failure) {
   job->ended = true;
   job->request.Cancel();
   loop_->Cancel(&job->timer);
+  // A stop request that failed has not ended the movement: its slot is
+  // held again, so that the next call for the channel sends the stop anew.
+  if (failure != 0) {
+    for (int slot = 0; slot < kControlSlots; ++slot) {
+      if (job->stop_pending[slot]) held_[static_cast<std::size_t>(job->channel)][slot] = true;
+      job->stop_pending[slot] = false;
+    }
+  }
   // A job that was told to stop (replaced, or by the stop routine) reports
   // nothing.
   if (failure != 0 && !job->stopped.load()) {

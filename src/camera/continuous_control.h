@@ -9,7 +9,9 @@
 // A newer call for a channel replaces its job: the old job stops, its
 // request in flight is cancelled, and a stop request it had not had answered
 // is sent by the newer job. Replaced jobs do not count toward the limit of
-// live jobs, and a call that ends a movement is never refused for it.
+// live jobs, and a call that ends a movement is never refused for it. A stop
+// request that fails leaves its movement held, so that the next call for the
+// channel sends the stop again.
 //
 // Thread safety: CamControl may be called from several application threads
 // at once, and together with Stop and Reset; the job list and the channels'

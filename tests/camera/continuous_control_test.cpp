@@ -538,6 +538,53 @@ TEST(CamControlTest, SupersededJobFailsSilently) {
   s.kivara.SetOnErrorListener(nullptr);
 }
 
+// A stop request the device refuses leaves the movement held: the next
+// release sends the stop again, and once it has been answered nothing more
+// is sent.
+TEST(CamControlTest, AFailedStopIsSentAgainByTheNextRelease) {
+  struct Case {
+    long type;
+    const char* model;
+    const char* path;
+    std::string stop;
+  } cases[] = {
+      {2, "CM-110", "/cgi-bin/directctrl", "/cgi-bin/directctrl?dpan=0&dtilt=0&zoom=0&TEMP=N"},
+      {0, "BRK-1650", "/cgi-bin/camctl.cgi", "/cgi-bin/camctl.cgi?UID=UID0001&CH=1&CMD=PT&CTRL=END&TEMP=N"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    PtzSession s(c.type, c.model);
+    ASSERT_TRUE(s.ok);
+    std::atomic<bool> refuse_stops{true};
+    const std::string stop = c.stop;
+    s.device.device().SetHandler(c.path, [&refuse_stops, stop](const sim::ReceivedRequest& request) {
+      const bool is_stop = MaskTimes(request.target) == stop;
+      return is_stop && refuse_stops.load() ? Answer("denied", 403) : Answer("OK\r\n");
+    });
+    RecordingListener errors;
+    s.kivara.SetOnErrorListener(&errors);
+    ASSERT_EQ(s.kivara.CamControl({1, 5, 0, 0, 0, 0}), 0);
+    ASSERT_TRUE(s.device.device().WaitForRequests(1, 2000));
+    ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);
+    ASSERT_TRUE(errors.WaitFor("error", 1, 3000));
+    EXPECT_EQ(errors.CallsOf("error")[0].a, Err(707, 2));
+    EXPECT_EQ(SentTo(s, c.stop).size(), 1u);
+
+    refuse_stops = false;
+    s.Clear();
+    ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);
+    ASSERT_TRUE(s.device.device().WaitForRequests(1, 2000));
+    SleepMs(600);  // more than a cycle
+    EXPECT_EQ(s.Sent(), Requests{c.stop});
+    s.Clear();
+    ASSERT_EQ(s.kivara.CamControl({1, 0, 0, 0, 0, 0}), 0);
+    SleepMs(100);
+    EXPECT_TRUE(s.Sent().empty());
+    EXPECT_EQ(errors.CallsOf("error").size(), 1u);
+    s.kivara.SetOnErrorListener(nullptr);
+  }
+}
+
 // Login starts with every slot released: a stop call after a new login
 // sends no stop request for a hold of the earlier session.
 TEST(CamControlTest, LoginReleasesEveryHold) {
