@@ -193,8 +193,10 @@ class Subscriber {
   explicit Subscriber(int devices) : arrived_ns_(static_cast<std::size_t>(devices), 0) {}
   ~Subscriber() {
     if (m_ == nullptr) return;
+    // Disconnected, the network thread ends by itself and is joined; a
+    // forced stop would cancel it wherever it is, perhaps holding a lock.
     mosquitto_disconnect(m_);
-    mosquitto_loop_stop(m_, true);
+    mosquitto_loop_stop(m_, false);
     mosquitto_destroy(m_);
   }
   bool Connect(int port, const std::string& filter) {
@@ -316,6 +318,10 @@ int main(int argc, char** argv) {
     std::ofstream conf(o.dir + "/mosquitto.conf");
     conf << "listener " << port << " 127.0.0.1\nallow_anonymous true\npersistence false\n"
          << "max_queued_messages 1000000\nmax_inflight_messages 0\n";
+    // As root the broker would switch to its own user, which clears the
+    // signal that ends it with this program: a run cut short would leave
+    // it running.
+    if (geteuid() == 0) conf << "user root\n";
   }
   Process broker;
   broker.Start({o.broker, "-c", o.dir + "/mosquitto.conf"}, o.broker_cpus, o.dir + "/mosquitto.log", {}, false);
