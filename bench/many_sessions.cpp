@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "allocation_count.h"
 #include "bench_params.h"
 #include "kivara/kivara.h"
 #include "paced_clients.h"
@@ -220,10 +221,12 @@ int Run(const Options& o) {
 
   std::this_thread::sleep_for(std::chrono::seconds(o.warmup_s));
   const uint64_t requests0 = fleet.RequestCount();
+  const int64_t allocations0 = AllocationCount();
   const int64_t cpu0 = ProcessCpuUs();
   const auto wall0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(o.measure_s));
   const int64_t cpu1 = ProcessCpuUs();
+  const int64_t allocations1 = AllocationCount();
   const uint64_t requests1 = fleet.RequestCount();
   const double wall_s = Seconds(wall0);
   const MemoryAndThreads steady = ReadMemoryAndThreads();
@@ -294,6 +297,10 @@ int Run(const Options& o) {
   const auto requests = static_cast<double>(requests1 - requests0);
   const double req_per_s = requests / wall_s;
   const double us_per_request = requests > 0 ? cpu_s * 1e6 / requests : 0;
+  // Every allocation of the process in the window, the harness's own
+  // included (it only sleeps then); -1 when not counted.
+  const double allocations_per_request =
+      allocations0 < 0 || requests <= 0 ? -1 : static_cast<double>(allocations1 - allocations0) / requests;
   const double ms_per_session_s = cpu_s * 1e3 / wall_s / o.sessions;
   const double polls_share = logged_in > 0 ? req_per_s / (kRequestsPerPoll * logged_in) : 0;
   const double median = Percentile(delays_ms, 0.5), p99 = Percentile(delays_ms, 0.99);
@@ -305,11 +312,17 @@ int Run(const Options& o) {
   struct Compared {
     PacedKind kind;
     PacedResult result;
+    double allocations_per_request;  // -1: not counted
   };
   std::vector<Compared> compared;
   if (o.compare && !targets.empty()) {
     for (PacedKind kind : {PacedKind::kRawCurl, PacedKind::kTrivial}) {
-      compared.push_back({kind, RunPaced(kind, targets, req_per_s, o.measure_s, o.compare_threads)});
+      const int64_t before_run = AllocationCount();
+      const PacedResult r = RunPaced(kind, targets, req_per_s, o.measure_s, o.compare_threads);
+      const double per_request = before_run < 0 || r.requests == 0
+                                     ? -1
+                                     : static_cast<double>(AllocationCount() - before_run) / static_cast<double>(r.requests);
+      compared.push_back({kind, r, per_request});
     }
   }
 
@@ -323,18 +336,21 @@ int Run(const Options& o) {
         "{\"sessions\":%d,\"recorders\":%d,\"login_failures\":%d,\"login_s\":%.2f,\"teardown_s\":%.2f,"
         "\"threads\":%lld,\"threads_most\":%lld,\"threads_after\":%lld,"
         "\"rss_mb\":%.1f,\"rss_sessions_mb\":%.1f,\"cpu_cores\":%.3f,\"requests_per_s\":%.0f,"
-        "\"polls_share\":%.3f,\"cpu_us_per_request\":%.1f,\"cpu_ms_per_session_per_s\":%.3f,"
+        "\"polls_share\":%.3f,\"cpu_us_per_request\":%.1f,\"allocations_per_request\":%.1f,"
+        "\"cpu_ms_per_session_per_s\":%.3f,"
         "\"alarm_delay_median_ms\":%.0f,\"alarm_delay_p99_ms\":%.0f,\"alarm_delay_max_ms\":%.0f,"
         "\"alarm_missed\":%d,\"errors\":%d",
         o.sessions, o.recorders, login_failures.load(), login_s, teardown_s, static_cast<long long>(steady.threads),
         static_cast<long long>(threads_most), static_cast<long long>(after.threads), rss_mb, rss_sessions_mb, cores,
-        req_per_s, polls_share, us_per_request, ms_per_session_s, median, p99, worst, missed, errors);
+        req_per_s, polls_share, us_per_request, allocations_per_request, ms_per_session_s, median, p99, worst, missed, errors);
     for (const Compared& c : compared) {
       const PacedResult& r = c.result;
-      std::printf(",\"%s\":{\"requests_per_s\":%.0f,\"failures\":%llu,\"cpu_cores\":%.3f,\"cpu_us_per_request\":%.1f}",
-                  c.kind == PacedKind::kRawCurl ? "raw_curl" : "trivial", static_cast<double>(r.requests) / r.seconds,
-                  static_cast<unsigned long long>(r.failures), r.cpu_s / r.seconds,
-                  r.requests > 0 ? r.cpu_s * 1e6 / static_cast<double>(r.requests) : 0.0);
+      std::printf(
+          ",\"%s\":{\"requests_per_s\":%.0f,\"failures\":%llu,\"cpu_cores\":%.3f,\"cpu_us_per_request\":%.1f,"
+          "\"allocations_per_request\":%.1f}",
+          c.kind == PacedKind::kRawCurl ? "raw_curl" : "trivial", static_cast<double>(r.requests) / r.seconds,
+          static_cast<unsigned long long>(r.failures), r.cpu_s / r.seconds,
+          r.requests > 0 ? r.cpu_s * 1e6 / static_cast<double>(r.requests) : 0.0, c.allocations_per_request);
     }
     std::printf("}\n");
   } else {
@@ -349,12 +365,17 @@ int Run(const Options& o) {
         cores, wall_s, req_per_s, polls_share * 100, us_per_request, ms_per_session_s);
     std::printf("  alarm change to every session: median %.0f ms, p99 %.0f ms, max %.0f ms, %d missed; %d errors\n",
                 median, p99, worst, missed, errors);
+    if (allocations_per_request >= 0) {
+      std::printf("  %.1f heap allocations per request (every library of the process)\n", allocations_per_request);
+    }
     for (const Compared& c : compared) {
       const PacedResult& r = c.result;
-      std::printf("  %s, same requests: %.0f requests/s (%llu failed), CPU %.3f cores, %.1f us per request\n",
+      std::printf("  %s, same requests: %.0f requests/s (%llu failed), CPU %.3f cores, %.1f us per request",
                   PacedName(c.kind), static_cast<double>(r.requests) / r.seconds,
                   static_cast<unsigned long long>(r.failures), r.cpu_s / r.seconds,
                   r.requests > 0 ? r.cpu_s * 1e6 / static_cast<double>(r.requests) : 0.0);
+      if (c.allocations_per_request >= 0) std::printf(", %.1f allocations per request", c.allocations_per_request);
+      std::printf("\n");
     }
     if (o.check_threads) {
       std::printf("  thread check: %lld with a tenth of the sessions, at most %lld with all (allowed %lld): %s\n",
