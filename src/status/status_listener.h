@@ -32,7 +32,9 @@ class StatusListener {
   // Ends the polls for good: a fetch in progress is cancelled, no listener
   // call begins after it, and one in progress is waited for however long it
   // blocks, unless it is the caller's own (a listener that destroys the
-  // session); see SerialExecutor::Stop.
+  // session); see SerialExecutor::Stop. Between fetches it does not wait
+  // for the loop: the loop drops the poller's timer later, and the poller
+  // touches the session no more.
   void Stop();
   // The stop routine's step: the poll in progress is cancelled, so that
   // nothing of it is sent once this has returned; the polls go on once the

@@ -31,7 +31,12 @@ bool AlarmChanged(const SessionCore& core, const AlarmValues& alarm) {
 }  // namespace
 
 StatusPoller::StatusPoller(SessionCore& core, DeviceInfoService& info, EventLoop& loop)
-    : core(core), info(info), loop(loop), executor(&core.Owner()), tick([this] { Tick(); }), request(loop) {}
+    : core(core), info(info), loop(loop), executor(&core.Owner()), tick([this] { LockedTick(); }), request(loop) {}
+
+void StatusPoller::LockedTick() {
+  std::lock_guard<std::mutex> lock(step_mu);
+  Tick();
+}
 
 void StatusPoller::StopOnLoop() {
   loop.Cancel(&tick);
@@ -89,7 +94,12 @@ void StatusPoller::Tick() {
 
 void StatusPoller::Fetch(Page which, const std::string& url) {
   page = which;
-  if (uint32_t detail = request.Start(settings, url, [this](uint32_t d) { Fetched(d); }); detail != 0) Fetched(detail);
+  // The exchange's end is a step of its own (never called from Start).
+  auto done = [this](uint32_t d) {
+    std::lock_guard<std::mutex> lock(step_mu);
+    Fetched(d);
+  };
+  if (uint32_t detail = request.Start(settings, url, std::move(done)); detail != 0) Fetched(detail);
 }
 
 void StatusPoller::Fetched(uint32_t detail) {
@@ -275,7 +285,12 @@ void StatusPoller::Report(void (StatusPoller::*task)(), Next next) {
   const bool posted = executor.Post([self, task, next] {
     (self.get()->*task)();
     // Back on the loop for the rest of the poll.
-    if (!self->stopped.load()) self->loop.Post([self, next] { self->Continue(next); });
+    if (!self->stopped.load()) {
+      self->loop.Post([self, next] {
+        std::lock_guard<std::mutex> lock(self->step_mu);
+        self->Continue(next);
+      });
+    }
   });
   if (!posted) EndPoll();
 }

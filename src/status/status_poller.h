@@ -4,8 +4,10 @@
 // task of its own executor, never on the loop. The next step waits for that
 // task, so that a poll's reports come in order and before the next poll's.
 //
-// Loop thread: the tick, the fetches and the decisions. Executor: the
-// listener and error-listener calls. The fields of a poll in progress are
+// Loop thread: the tick, the fetches and the decisions, each step under the
+// step lock, so that a stop made on another thread knows that no step is
+// running and which phase the poll is in. Executor: the listener and
+// error-listener calls. The fields of a poll in progress are
 // handed between the two with the task (the loop leaves them alone while
 // the task runs). Private to the status listener.
 #ifndef TARN_STATUS_STATUS_POLLER_H_
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/serial_executor.h"
@@ -30,7 +33,9 @@ struct StatusPoller : std::enable_shared_from_this<StatusPoller> {
 
   StatusPoller(SessionCore& core, DeviceInfoService& info, EventLoop& loop);
 
-  // Loop thread.
+  // Loop thread: the steps that begin with a timer, a posted task or an
+  // exchange's end take the step lock first (the Locked forms).
+  void LockedTick();
   void Tick();
   // The stop routine's step: the fetch in progress is cancelled and the poll
   // ends; one whose reports are running ends once they have.
@@ -71,6 +76,8 @@ struct StatusPoller : std::enable_shared_from_this<StatusPoller> {
   LoopTimer tick;
   LoopRequest request;
   std::atomic<bool> stopped{false};
+  // Held through every step on the loop; a stop sets stopped under it.
+  std::mutex step_mu;
 
   // Loop thread, and the executor while a report task runs.
   enum class Phase { kWaiting, kFetching, kReporting } phase = Phase::kWaiting;
