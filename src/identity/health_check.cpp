@@ -1,5 +1,7 @@
 #include "identity/health_check.h"
 
+#include <mutex>
+
 #include "core/device_request.h"
 #include "core/serial_executor.h"
 #include "identity/status_text.h"
@@ -14,10 +16,18 @@ constexpr Fn kFn = Fn::kHealthCheck;
 }  // namespace
 
 // One run of the health check. Loop thread: the timer, the request and the
-// parse; executor: the error reports, after which the next wait begins.
+// parse, each step under the step lock, so that a stop made on another
+// thread knows that no step is running and whether a request is in flight;
+// executor: the error reports, after which the next wait begins.
 struct HealthCheck::Run : std::enable_shared_from_this<Run> {
   Run(SessionCore& core, EventLoop& loop)
-      : core(core), loop(loop), executor(&core.Owner()), timer([this] { Poll(); }), request(loop) {}
+      : core(core), loop(loop), executor(&core.Owner()), timer([this] { Locked(&Run::Poll); }), request(loop) {}
+
+  // A step that begins with a timer, a posted task or an exchange's end.
+  void Locked(void (Run::*step)()) {
+    std::lock_guard<std::mutex> lock(step_mu);
+    (this->*step)();
+  }
 
   // Loop thread.
   void Begin() {
@@ -35,10 +45,17 @@ struct HealthCheck::Run : std::enable_shared_from_this<Run> {
   }
   void Poll() {
     if (stopped.load()) return;
-    const uint32_t detail = request.Start(settings, url, [this](uint32_t d) { Polled(d); });
+    // The exchange's end is a step of its own (never called from Start).
+    auto done = [this](uint32_t d) {
+      std::lock_guard<std::mutex> lock(step_mu);
+      Polled(d);
+    };
+    polling = true;
+    const uint32_t detail = request.Start(settings, url, std::move(done));
     if (detail != 0) Polled(detail);
   }
   void Polled(uint32_t detail) {
+    polling = false;
     if (stopped.load()) return;
     if (detail != 0) {
       Report(ErrorCodeOf(Lead::k2, Stage::k1, kFn, detail), true);
@@ -62,7 +79,7 @@ struct HealthCheck::Run : std::enable_shared_from_this<Run> {
       // A poll that the stop cancelled is no failure of the device.
       if (self->stopped.load()) return;
       self->core.Notify(code);
-      if (then_wait) self->loop.Post([self] { self->Wait(); });
+      if (then_wait) self->loop.Post([self] { self->Locked(&Run::Wait); });
     });
     if (!posted && then_wait) Wait();
   }
@@ -80,12 +97,22 @@ struct HealthCheck::Run : std::enable_shared_from_this<Run> {
   std::string url;
   std::atomic<bool> stopped{false};
   std::atomic<bool> ended{false};  // the run ended by itself
+  // Held through every step on the loop; a stop sets stopped under it.
+  std::mutex step_mu;
+  bool polling = false;  // under step_mu: a poll's request is in flight (or pausing to retry)
 };
 
 long HealthCheck::Control(long mode) {
-  if (busy_.load()) return core_.Fail(Lead::k2, Stage::k1, kFn, 611);
-  if (mode != 0 && mode != 1) return core_.Fail(Lead::k2, Stage::k1, kFn, ArgDetail(1));
-  busy_.store(true);
+  // One Control at a time: the check that no run is going on and the start
+  // of the new one must not interleave with another call's (two logins at
+  // once), which would drop a started run while its timer still waits on
+  // the loop.
+  bool idle = false;
+  if (!busy_.compare_exchange_strong(idle, true)) return core_.Fail(Lead::k2, Stage::k1, kFn, 611);
+  if (mode != 0 && mode != 1) {
+    busy_.store(false);
+    return core_.Fail(Lead::k2, Stage::k1, kFn, ArgDetail(1));
+  }
   if (mode == 0) {
     Stop();
     busy_.store(false);
@@ -103,7 +130,7 @@ long HealthCheck::Control(long mode) {
     run->settings = ExchangeSettingsOf(core_.Params(), 1, 1);
     run->url = Format(kStatusUrl, core_.Uid().c_str(), TempValue());
   }
-  if (!run || !loop_->Post([run] { run->Begin(); })) {
+  if (!run || !loop_->Post([run] { run->Locked(&Run::Begin); })) {
     busy_.store(false);
     return core_.Fail(Lead::k1, Stage::k1, kFn, 902);
   }
@@ -123,10 +150,21 @@ void HealthCheck::Stop() {
     run = run_;
   }
   if (!run) return;
-  const bool first = !run->stopped.exchange(true);
-  // Every stop waits (but from the run's own report): the loop lets go of
-  // the run, then its report in progress ends.
-  run->loop.RunSync([&] { run->StopOnLoop(); });
+  bool first = false;
+  bool polling = false;
+  {
+    // No step is running once the lock is had, and every later step sees
+    // the mark and does nothing: the run no longer touches the session.
+    std::lock_guard<std::mutex> lock(run->step_mu);
+    first = !run->stopped.exchange(true);
+    polling = run->polling;
+  }
+  // A poll in flight is cancelled on the loop before this returns, so that
+  // nothing of it is sent afterwards; between polls the loop drops the
+  // timer in its own time (the task keeps the run). Then every stop waits
+  // (but from the run's own report) for its report in progress to end.
+  auto stop_on_loop = [run] { run->StopOnLoop(); };
+  if (polling || !run->loop.Post(stop_on_loop)) run->loop.RunSync(stop_on_loop);
   run->executor.Stop();
   {
     std::lock_guard<std::mutex> lock(mu_);
