@@ -16,6 +16,9 @@ thread_local const EventLoop* t_loop = nullptr;
 
 // With nothing to wait for, the loop still looks again now and then.
 constexpr int kIdleWaitMs = 60000;
+// In a round where many exchanges end, the posted work runs after each
+// this many of them.
+constexpr int kEndsBetweenPosted = 16;
 
 // Idle transfers and buffers kept at most; about as many as the loop has
 // exchanges at once.
@@ -243,6 +246,7 @@ void EventLoop::Run() {
     int running = 0;
     curl_multi_perform(multi, &running);
     int queued = 0;
+    int ended = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
       if (msg->msg != CURLMSG_DONE) continue;
       CURL* easy = msg->easy_handle;
@@ -254,6 +258,12 @@ void EventLoop::Run() {
       // The client may add the handle again, or others: the messages read
       // so far stay valid, later ones are read in the next round.
       if (client != nullptr) static_cast<TransferClient*>(client)->OnTransferDone(code);
+      // Work posted meanwhile (a stop waiting in RunSync, a CamControl)
+      // runs between the ends of a busy round too, not only once the round
+      // is over, so that its wait stays short however many exchanges end
+      // at once. (A transfer it takes off loses its message, if any, with
+      // it.)
+      if (++ended % kEndsBetweenPosted == 0) RunPosted();
     }
     bool more_posted = false;
     {
