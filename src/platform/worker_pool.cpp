@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/clock.h"
 
 namespace tarn {
 
 WorkerPool& WorkerPool::Shared() {
-  static WorkerPool* const pool = new WorkerPool(Tuning{});
+  static WorkerPool* const pool = [] {
+    auto* shared = new WorkerPool(Tuning{});
+    // The pool outlives the process's end, but none of its threads is left
+    // ended and not joined (which thread checkers report as a leak).
+    std::atexit([] { Shared().JoinEndedForExit(); });
+    return shared;
+  }();
   return *pool;
 }
 
@@ -98,7 +105,7 @@ void WorkerPool::Work(Worker* self) {
     const bool woken = work_.wait_for(lock, std::chrono::milliseconds(tuning_.idle_ms),
                                       [this] { return !jobs_.empty() || ending_; });
     --idle_;
-    if (!woken) break;  // idle for long enough
+    if (!woken && !exiting_) break;  // idle for long enough
   }
   // The supervisor joins the thread once it has left.
   for (auto it = workers_.begin(); it != workers_.end(); ++it) {
@@ -116,9 +123,13 @@ void WorkerPool::Supervise() {
     if (!ended_.empty()) {
       std::list<Worker> done;
       done.splice(done.end(), ended_);
+      const int joining = static_cast<int>(done.size());
+      joining_ += joining;
       lock.unlock();
       done.clear();  // joins
       lock.lock();
+      joining_ -= joining;
+      joined_.notify_all();
       continue;
     }
     if (ending_ && workers_.empty()) return;
@@ -131,6 +142,19 @@ void WorkerPool::Supervise() {
       supervisor_.wait(lock);
     }
   }
+}
+
+void WorkerPool::JoinEndedForExit() {
+  std::list<Worker> done;
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    // A thread decides to end and joins ended_ in one hold of the lock:
+    // once this is set, ended_ holds every thread that will ever end.
+    exiting_ = true;
+    joined_.wait(lock, [this] { return joining_ == 0; });
+    done.splice(done.end(), ended_);
+  }
+  done.clear();  // joins
 }
 
 int WorkerPool::ThreadsForTesting() {

@@ -48,6 +48,12 @@ class WorkerPool {
   // is never run on the caller's thread.
   void Submit(Job job);
 
+  // For the end of the process (the shared pool calls it at exit): joins
+  // the threads that have ended, and from now on no thread ends for being
+  // idle, so that no thread is left ended but not joined when the process
+  // ends. The pool goes on running jobs.
+  void JoinEndedForExit();
+
   int ThreadsForTesting();
 
  private:
@@ -72,6 +78,9 @@ class WorkerPool {
   int idle_ = 0;                        // under mu_: threads waiting for a job
   bool ending_ = false;                 // under mu_
   bool supervising_ = false;            // under mu_: the supervisor runs
+  bool exiting_ = false;                // under mu_: idle threads no longer end
+  int joining_ = 0;                     // under mu_: threads the supervisor is joining
+  std::condition_variable joined_;      // joining_ fell to 0
   Thread supervisor_thread_;
 };
 

@@ -83,5 +83,33 @@ TEST(WorkerPoolTest, ABlockedJobHoldsUpNoOtherAndIdleThreadsEnd) {
   EXPECT_TRUE(again.Wait(5000));
 }
 
+// At the end of the process: the threads that have ended are joined, and
+// idle ones no longer end, so that none is left ended but not joined.
+TEST(WorkerPoolTest, AtExitEndedThreadsAreJoinedAndIdleOnesStay) {
+  WorkerPool pool({2, 2000, 100});
+  Event first, second;
+  Event hold;
+  pool.Submit([&] {
+    first.Set();
+    hold.Wait(5000);
+  });
+  pool.Submit([&] { second.Set(); });
+  ASSERT_TRUE(first.Wait(5000));
+  ASSERT_TRUE(second.Wait(5000));
+  hold.Set();
+  // Both idle for longer than 100 ms: they end.
+  ASSERT_TRUE(WaitUntil([&] { return pool.ThreadsForTesting() == 0; }, 5000));
+  Event ran;
+  pool.Submit([&] { ran.Set(); });
+  ASSERT_TRUE(ran.Wait(5000));
+  pool.JoinEndedForExit();
+  SleepMs(400);  // four idle periods
+  EXPECT_EQ(pool.ThreadsForTesting(), 1);
+  // Jobs still run.
+  Event after;
+  pool.Submit([&] { after.Set(); });
+  EXPECT_TRUE(after.Wait(5000));
+}
+
 }  // namespace
 }  // namespace tarn
