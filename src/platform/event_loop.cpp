@@ -20,12 +20,15 @@ constexpr int kIdleWaitMs = 60000;
 // this many of them.
 constexpr int kEndsBetweenPosted = 16;
 
-// Idle transfers and buffers kept at most; about as many as the loop has
-// exchanges at once.
-constexpr std::size_t kMaxIdleTransfers = 32;
+// Idle transfers and buffers kept at most. (Keeping as many as a wave of
+// polls had at once was tried: it saved a few allocations per exchange but
+// sent each wave to the devices faster than they answer it, and the polls
+// took longer.)
+constexpr std::size_t kMaxIdleTransfers = 64;
 constexpr std::size_t kMaxIdleBuffers = 64;
-// The session memories a taker scans for among the newest idle transfers.
-constexpr std::size_t kTransferScan = 8;
+// How many of the newest idle transfers a taker looks at for its session's
+// own or one set up for its server.
+constexpr std::size_t kTransferScan = 16;
 
 bool SameMemory(const std::weak_ptr<HttpAuthMemory>& learnt, const std::shared_ptr<HttpAuthMemory>& memory) {
   // Compared by owner: a memory that ended cannot come back at the same
@@ -45,19 +48,28 @@ EventLoop::~EventLoop() {
   if (multi_ != nullptr) curl_multi_cleanup(Multi(multi_));
 }
 
-std::unique_ptr<HttpTransfer> EventLoop::TakeTransfer(const std::shared_ptr<HttpAuthMemory>& memory) {
+std::unique_ptr<HttpTransfer> EventLoop::TakeTransfer(const HttpRequest& request,
+                                                      const std::shared_ptr<HttpAuthMemory>& memory) {
   if (idle_transfers_.empty()) return std::make_unique<HttpTransfer>();
   std::size_t pick = idle_transfers_.size() - 1;
+  bool own = false;
+  bool set_up = false;
   for (std::size_t n = 0; n < kTransferScan && n < idle_transfers_.size(); ++n) {
     const std::size_t i = idle_transfers_.size() - 1 - n;
-    if (SameMemory(idle_transfers_[i].learnt_with, memory)) {
+    const IdleTransfer& idle = idle_transfers_[i];
+    if (SameMemory(idle.learnt_with, memory)) {
       pick = i;
+      own = true;
       break;
+    }
+    if (!set_up && !idle.transfer->Learnt() && idle.transfer->PreparedFor(request)) {
+      pick = i;
+      set_up = true;
     }
   }
   IdleTransfer idle = std::move(idle_transfers_[pick]);
   idle_transfers_.erase(idle_transfers_.begin() + static_cast<std::ptrdiff_t>(pick));
-  if (!SameMemory(idle.learnt_with, memory)) idle.transfer->Forget();
+  if (!own && idle.transfer->Learnt()) idle.transfer->Forget();
   return std::move(idle.transfer);
 }
 

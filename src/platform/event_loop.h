@@ -29,6 +29,7 @@ namespace tarn {
 
 class HttpAuthMemory;
 class HttpTransfer;
+struct HttpRequest;
 
 // A timer of a loop, owned by whoever schedules it; fire runs on the loop.
 class LoopTimer {
@@ -97,8 +98,11 @@ class EventLoop {
   // exchange neither sets up the HTTP library's handle nor takes a body
   // buffer anew. A transfer keeps what it learnt of a device's
   // authentication only for the session memory it learnt it with: one that
-  // comes from another session (or none) has forgotten it.
-  std::unique_ptr<HttpTransfer> TakeTransfer(const std::shared_ptr<HttpAuthMemory>& memory);
+  // comes from another session (or none) has forgotten it. One that learnt
+  // nothing serves any session; of those, one set up for the request's
+  // server is taken first, so that nothing is set up anew.
+  std::unique_ptr<HttpTransfer> TakeTransfer(const HttpRequest& request,
+                                             const std::shared_ptr<HttpAuthMemory>& memory);
   void GiveTransfer(std::unique_ptr<HttpTransfer> transfer, const std::shared_ptr<HttpAuthMemory>& memory);
   std::string TakeBuffer();
   void GiveBuffer(std::string buffer);

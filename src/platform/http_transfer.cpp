@@ -313,9 +313,14 @@ void HttpTransfer::Forget() {
   own_memory_.reset();
 }
 
+bool HttpTransfer::PreparedFor(const HttpRequest& request) const {
+  return easy_ != nullptr && prepared_ok_ && SameServer(request, prepared_);
+}
+
 bool HttpTransfer::Prepare(const HttpRequest& request) {
   auto* easy = static_cast<CURL*>(easy_);
-  if (easy != nullptr && prepared_ok_ && SameServer(request, prepared_)) return true;
+  if (PreparedFor(request)) return true;
+  learnt_ = false;
   if (easy == nullptr) {
     easy = curl_easy_init();
     if (easy == nullptr) return false;
@@ -376,6 +381,7 @@ bool HttpTransfer::Begin(const HttpRequest& request, Body body, int64_t deadline
     return false;
   }
   auth_ = AuthFor(Memory());
+  if (auth_ == Auth::kChallenge) learnt_ = true;
   return Arm();
 }
 
@@ -430,6 +436,7 @@ bool HttpTransfer::Finish(int code) {
       return true;
     }
     auth_ = Auth::kChallenge;
+    learnt_ = true;
     restarted_ = true;
     return !Arm();
   }

@@ -71,6 +71,14 @@ class HttpTransfer {
   // Forgets what the exchanges so far taught about the servers (the scheme
   // of the handle, the transfer's own memory of Basic challenges).
   void Forget();
+  // Whether the handle may hold what a server's challenge taught (an
+  // exchange went without credentials up front since the handle was last
+  // set up), or the transfer remembers challenges itself: only then is
+  // there anything to forget.
+  bool Learnt() const { return learnt_ || own_memory_ != nullptr; }
+  // Whether the handle is set up for request's server, proxy and
+  // credentials, so that an exchange with it sets nothing up anew.
+  bool PreparedFor(const HttpRequest& request) const;
 
   struct Sink;  // what the library's callbacks fill; defined in the .cpp
 
@@ -95,6 +103,7 @@ class HttpTransfer {
   int64_t deadline_ = 0;
   Auth auth_ = Auth::kNone;
   bool restarted_ = false;
+  bool learnt_ = false;
   std::unique_ptr<Sink> sink_;
   std::unique_ptr<HttpAuthMemory> own_memory_;  // used when a request names no memory
   HttpResult result_;

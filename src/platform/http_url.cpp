@@ -48,28 +48,40 @@ bool FormatUrlHost(const std::string& host, std::string* out) {
   return true;
 }
 
-std::string SanitizeTarget(const std::string& target) {
+namespace {
+
+void AppendSanitizedTarget(const std::string& target, std::string* out) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(target.size() + 1);
-  if (target.empty() || target.front() != '/') out.push_back('/');
+  if (target.empty() || target.front() != '/') out->push_back('/');
   for (char ch : target) {
     auto c = static_cast<unsigned char>(ch);
     if (NeedsEncoding(c)) {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0F]);
+      out->push_back('%');
+      out->push_back(kHex[c >> 4]);
+      out->push_back(kHex[c & 0x0F]);
     } else {
-      out.push_back(ch);
+      out->push_back(ch);
     }
   }
+}
+
+}  // namespace
+
+std::string SanitizeTarget(const std::string& target) {
+  std::string out;
+  out.reserve(target.size() + 1);
+  AppendSanitizedTarget(target, &out);
   return out;
 }
 
 bool FormatHttpUrl(const std::string& host, int port, const std::string& target, std::string* url) {
   std::string authority;
   if (!FormatAuthority(host, port, &authority)) return false;
-  *url = "http://" + authority + SanitizeTarget(target);
+  // Written into url in place: a caller that formats a URL for every
+  // exchange into the same string allocates nothing once it is long enough.
+  url->assign("http://");
+  url->append(authority);
+  AppendSanitizedTarget(target, url);
   return true;
 }
 

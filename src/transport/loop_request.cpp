@@ -72,7 +72,7 @@ uint32_t LoopRequest::Start(const ExchangeSettings& settings, std::string_view t
 
 void LoopRequest::Attempt() {
   ++attempt_;
-  transfer_ = loop_.TakeTransfer(settings_->auth_memory);
+  transfer_ = loop_.TakeTransfer(request_, settings_->auth_memory);
   HttpTransfer::Body body;
   body.text = &body_;
   body.limit = static_cast<std::size_t>(kExchangeBodyLimit);
