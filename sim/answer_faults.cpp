@@ -20,9 +20,10 @@ void AnswerFaults::StallFor(int ms) {
   cv_.notify_all();
 }
 
-void AnswerFaults::SetStatus(int status) {
+void AnswerFaults::SetStatus(int status, std::string path) {
   std::lock_guard<std::mutex> lock(mu_);
   status_ = status;
+  status_path_ = status == 0 ? std::string() : std::move(path);
 }
 
 void AnswerFaults::Clear() {
@@ -31,6 +32,7 @@ void AnswerFaults::Clear() {
     slow_ms_ = 0;
     stall_until_ = {};
     status_ = 0;
+    status_path_.clear();
   }
   cv_.notify_all();
 }
@@ -38,17 +40,17 @@ void AnswerFaults::Clear() {
 AnswerFaults::Settings AnswerFaults::Current() const {
   std::lock_guard<std::mutex> lock(mu_);
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(stall_until_ - Clock::now()).count();
-  return Settings{slow_ms_, std::max<int64_t>(0, left), status_};
+  return Settings{slow_ms_, std::max<int64_t>(0, left), status_, status_path_};
 }
 
-int AnswerFaults::BeforeAnswer(Clock::time_point arrived) {
+int AnswerFaults::BeforeAnswer(Clock::time_point arrived, const std::string& path) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     const Clock::time_point until = std::max(stall_until_, arrived + std::chrono::milliseconds(slow_ms_));
     if (bypass_ || Clock::now() >= until) break;
     cv_.wait_until(lock, until);
   }
-  return status_;
+  return status_path_.empty() || status_path_ == path ? status_ : 0;
 }
 
 void AnswerFaults::SetBypass(bool on) {

@@ -32,7 +32,8 @@ std::string FaultHelp() {
          "                                        (2000 by default)\n"
          "  stall <dev> <ms>                      accept, but answer nothing for ms\n"
          "  slow <dev> <ms>                       answer every request ms late (0: at once)\n"
-         "  http <dev> <code>                     answer every request with HTTP status code\n"
+         "  http <dev> <code> [<path>]            answer every request (or those to path)\n"
+         "                                        with HTTP status code\n"
          "  end-session <dev>                     recorders: the next request of a session\n"
          "                                        ends it with the forced-logout answer\n"
          "  normal <dev>                          all of these off, and up\n";
@@ -54,7 +55,10 @@ std::string DescribeFaults(const SimDevice& device) {
   const AnswerFaults::Settings faults = device.faults().Current();
   if (faults.stall_left_ms > 0) add("stalled for " + MsText(faults.stall_left_ms) + " more");
   if (faults.slow_ms > 0) add("answers " + MsText(faults.slow_ms) + " late");
-  if (faults.status != 0) add("answers HTTP " + std::to_string(faults.status));
+  if (faults.status != 0) {
+    add("answers HTTP " + std::to_string(faults.status) +
+        (faults.status_path.empty() ? std::string() : " to " + faults.status_path));
+  }
   if (device.model().State().login.end_next_session) add("ends the next session");
   return text.empty() ? "normal" : text;
 }
@@ -83,12 +87,16 @@ std::optional<SimConsole::Reply> ExecuteFaultCommand(SimDevice& device, const st
     device.faults().SetSlow(*ms);
     return Done(*ms == 0 ? "answers at once" : "answers " + MsText(*ms) + " late");
   }
-  if (cmd == "http" && w.size() == 3) {
+  if (cmd == "http" && (w.size() == 3 || w.size() == 4)) {
     // A status of the final kinds; 1xx are no answers.
     const std::optional<int> code = Number(w[2]);
-    if (!code || *code < 200 || *code > 599) return Refused("http <dev> <code>: code is 200 to 599");
-    device.faults().SetStatus(*code);
-    return Done("every request answered with HTTP " + w[2]);
+    if (!code || *code < 200 || *code > 599) return Refused("http <dev> <code> [<path>]: code is 200 to 599");
+    if (w.size() == 4 && (w[3].empty() || w[3].front() != '/' || w[3].find('?') != std::string::npos)) {
+      return Refused("http <dev> <code> [<path>]: path begins with / and has no query");
+    }
+    device.faults().SetStatus(*code, w.size() == 4 ? w[3] : std::string());
+    return Done(w.size() == 4 ? "requests to " + w[3] + " answered with HTTP " + w[2]
+                              : "every request answered with HTTP " + w[2]);
   }
   if (cmd == "end-session" && w.size() == 2) {
     if (!device.model().EndNextSession()) return Refused("end-session is for recorders only");

@@ -57,7 +57,7 @@ void SimDevice::Serve(int channel, const ReceivedRequest& request, httplib::Resp
   // The arrival is known to the millisecond below it; counting from the one
   // above, an answer is never earlier than promised.
   const AnswerFaults::Clock::time_point arrived{std::chrono::milliseconds(request.received_ms + 1)};
-  if (const int status = faults_.BeforeAnswer(arrived); status != 0) {
+  if (const int status = faults_.BeforeAnswer(arrived, request.path); status != 0) {
     Send(StatusAnswer(status, "HTTP " + std::to_string(status)), response);
     return;
   }

@@ -108,6 +108,14 @@ TEST_F(DeviceFaultsTest, SlowStallAndHttpStatusUntilNormal) {
   Run("http 2 503");
   EXPECT_EQ(Get(port, "/cgi-bin/getinfo?FILE=1").status, 503);
   EXPECT_EQ(Get(port, "/no/such/page").status, 503);
+  // Limited to a path, the rest is answered as usual.
+  Run("http 2 500 /cgi-bin/directctrl");
+  EXPECT_EQ(Get(port, "/cgi-bin/directctrl?pan=0&tilt=0&zoom=0&focus=0").status, 500);
+  EXPECT_EQ(Get(port, "/cgi-bin/getinfo?FILE=1").status, 200);
+  EXPECT_NE(console_.Execute("state 2").text.find("behaviour: answers HTTP 500 to /cgi-bin/directctrl"),
+            std::string::npos);
+  Run("http 2 503");  // a status for every request again
+  EXPECT_EQ(Get(port, "/cgi-bin/getinfo?FILE=1").status, 503);
 
   // normal ends a delay and a stall that requests are waiting out.
   Run("slow 2 5000");
@@ -185,7 +193,8 @@ TEST_F(DeviceFaultsTest, RebootIsDownForAWhileAndDropsEverySession) {
 TEST_F(DeviceFaultsTest, BadArgumentsAreRefused) {
   for (const char* command :
        {"stall 2 0", "stall 2", "slow 2 -5", "slow 2 x", "http 2 99", "http 2 600", "http 2", "reboot 2 soon",
-        "reboot 2 1 2", "down", "down 9", "up 2 now", "normal 2 3", "end-session 1 2", "slow 2 3600001"}) {
+        "reboot 2 1 2", "down", "down 9", "up 2 now", "normal 2 3", "end-session 1 2", "slow 2 3600001",
+        "http 2 500 cgi-bin/directctrl", "http 2 500 /cgi-bin/directctrl?pan=1", "http 2 500 /a /b"}) {
     const SimConsole::Reply reply = console_.Execute(command);
     EXPECT_FALSE(reply.ok) << command;
   }
