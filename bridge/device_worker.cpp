@@ -595,6 +595,7 @@ void DeviceWorker::EndMovement(long channel, uint64_t generation) {
   // A newer movement of the channel has a stop of its own.
   const auto running = movements_.find(channel);
   if (running == movements_.end() || running->second.generation != generation) return;
+  const bool confirming = running->second.stopped;
   movements_.erase(running);
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -606,7 +607,19 @@ void DeviceWorker::EndMovement(long channel, uint64_t generation) {
     const long code = LastError(&text);
     LogWarning(config_.name + ": the stop of channel " + std::to_string(channel) + " failed: " + Printable(text) + " (" +
                std::to_string(code) + ")");
+    return;
   }
+  if (confirming) return;
+  // The stop's request goes out in the background. One that fails (no
+  // answer in time, an error of the device) leaves the movement held in the
+  // session, and the next release sends it again; one that was answered is
+  // not sent twice. So one more release, once the stop has had all its
+  // attempts, makes sure that the camera stops.
+  const auto attempts = std::chrono::seconds(config_.timeout_s * (config_.retries + 1) +
+                                             config_.retry_time_s * config_.retries + 1);
+  const uint64_t timer =
+      PostAfter(attempts, [channel, generation](DeviceWorker& w) { w.EndMovement(channel, generation); });
+  movements_[channel] = Movement{timer, generation, true};
 }
 
 void DeviceWorker::Stop(StopMode mode, std::function<void()> done) {

@@ -193,8 +193,9 @@ class DeviceWorker : public IKivaraListener, public std::enable_shared_from_this
   Clock::time_point logged_in_at_{};
   uint64_t login_timer_ = 0;
   struct Movement {
-    uint64_t timer = 0;  // of its stop
+    uint64_t timer = 0;  // of its stop, or of the stop's confirmation
     uint64_t generation = 0;
+    bool stopped = false;  // the stop was sent; the timer confirms it
   };
   std::map<long, Movement> movements_;  // by channel
   uint64_t movement_generation_ = 0;

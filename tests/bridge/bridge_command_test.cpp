@@ -103,6 +103,64 @@ TEST_F(BridgeCommands, EveryKindReachesTheDevice) {
 
 long long ReceivedMs(const sim::ReceivedRequest& r) { return r.received_ms; }
 
+// The stops a camera got since mark (log index).
+std::size_t StopsSince(const sim::SimDevice& device, std::size_t mark) {
+  std::size_t stops = 0;
+  const std::vector<sim::ReceivedRequest> log = device.RequestLog();
+  for (std::size_t i = mark; i < log.size(); ++i) {
+    if (log[i].path == "/cgi-bin/directctrl" && log[i].target.find("pan=0&tilt=0&zoom=0") != std::string::npos) ++stops;
+  }
+  return stops;
+}
+
+bool WaitForStops(const sim::SimDevice& device, std::size_t mark, std::size_t stops, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (StopsSince(device, mark) < stops) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The stop that ends a timed movement goes out in the background; when the
+// camera refuses it, the bridge's second release (once the first has had its
+// attempts: 1 s of time-out here, then 1 s) sends it again. One that was
+// answered is not sent twice.
+TEST(BridgeMovement, AFailedStopOfATimedMovementIsSentAgain) {
+  BridgeEnvironment env;
+  ASSERT_TRUE(env.broker().Start());
+  env.AddDevice({"cam", Family::kCamera, "CM-104", "timeout = 1\nretries = 0"});
+  ASSERT_TRUE(env.ConnectClient());
+  ASSERT_TRUE(env.StartBridge(env.WriteConfig()));
+  ASSERT_TRUE(env.WaitAllOnline(10000));
+  sim::SimDevice& cam = env.device("cam");
+  auto move = [&env](const char* payload) {
+    env.client().Forget();
+    env.client().Publish("kivara/cam/command", payload);
+    const auto result = env.client().WaitFor("kivara/cam/result", 5000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(Member(result->payload, "ok"), "true") << result->payload;
+  };
+
+  // Its movement requests fail from now on, its status pages answer.
+  const std::size_t mark = cam.RequestLog().size();
+  move(R"({"command":"move","pan":100,"ms":600})");
+  cam.faults().SetStatus(500, "/cgi-bin/directctrl");
+  ASSERT_TRUE(WaitForStops(cam, mark, 1, 3000)) << "no stop after the movement";
+  const std::size_t refused = cam.RequestLog().size();
+  cam.faults().SetStatus(0);
+  EXPECT_TRUE(WaitForStops(cam, refused, 1, 4000)) << "the refused stop was not sent again";
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_EQ(StopsSince(cam, refused), 1u);
+
+  // Answered at once: one stop, and nothing when the second release comes.
+  const std::size_t again = cam.RequestLog().size();
+  move(R"({"command":"move","tilt":-50,"ms":300})");
+  ASSERT_TRUE(WaitForStops(cam, again, 1, 3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  EXPECT_EQ(StopsSince(cam, again), 1u);
+}
+
 TEST_F(BridgeCommands, TimedMovementEndsWithAStop) {
   const std::size_t mark = Mark("cam");
   const auto result =
