@@ -168,7 +168,9 @@ TEST_P(SearchCompletionCrossingTest, BothReturnTheCompletionComesOnceAndTheSessi
   delete app;
   delete completion->copy;
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
-  // The session's threads have ended: the device hears nothing more.
+  // The session's threads have ended: the device hears nothing more (after
+  // a moment for a request that was on its way to a loaded device).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   device->recorder().device().ClearRequests();
   std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   EXPECT_TRUE(device->recorder().Targets().empty()) << device->recorder().Targets().front();

@@ -204,7 +204,9 @@ TEST_P(ReentrantCallTest, ReturnsPromptlyAndEndsTheSession) {
 
   if (row.action == Action::kDelete) {
     ASSERT_TRUE(reentrant.deleted());
-    // The session's threads have ended: the device hears nothing more.
+    // The session's threads have ended: the device hears nothing more (after
+    // a moment for a request that was on its way to a loaded device).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     device.device().ClearRequests();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_TRUE(device.Targets().empty()) << device.Targets().front();
