@@ -76,6 +76,7 @@ struct Options {
   std::string scenario_path;
   std::optional<int> web_port;
   std::string web_address = "127.0.0.1";
+  std::size_t threads = 0;
 };
 
 // The devices' configurations, those of the scenario first. Throws
@@ -198,6 +199,11 @@ int main(int argc, char** argv) {
                  "JSON file of devices, timed console commands and expected requests:\n"
                  "{\"devices\": [\"cobalt:CBT-6407\"], \"steps\": [{\"at\": 1.5, \"do\": \"alarm 1 raise 3 1\"}]}\n"
                  "(its devices come before those of --device; checked before any device starts)");
+  app.add_option("--threads", o.threads,
+                 "threads that answer each device's requests (0: one less than the processors,\n"
+                 "at least 8); fewer let one process simulate more devices")
+      ->check(CLI::Range(0, 256))
+      ->capture_default_str();
   app.add_option("--web", o.web_port, "serve a live web view of the devices on this port (0: a free port)")
       ->check(CLI::Range(0, 65535));
   app.add_option("--web-address", o.web_address,
@@ -250,7 +256,7 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < configs.size(); ++i) {
         const int device_port = o.port == 0 ? 0 : o.port + static_cast<int>(i);
         if (device_port > 65535) throw std::runtime_error("port " + std::to_string(device_port) + " is beyond 65535");
-        devices.push_back(std::make_unique<tarn::sim::SimDevice>(configs[i], o.address, device_port));
+        devices.push_back(std::make_unique<tarn::sim::SimDevice>(configs[i], o.address, device_port, o.threads));
         // Nobody reads the request log here; a client polling for days must
         // not make it grow without end.
         devices.back()->SetRequestLogLimit(100);

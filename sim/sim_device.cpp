@@ -17,9 +17,10 @@ void Send(const PageAnswer& answer, httplib::Response& response) {
 
 }  // namespace
 
-SimDevice::SimDevice(const DeviceConfig& config, const std::string& address, int port) : model_(config) {
+SimDevice::SimDevice(const DeviceConfig& config, const std::string& address, int port, std::size_t server_threads)
+    : model_(config) {
   auto serve = [this](const ReceivedRequest& request, httplib::Response& response) { Serve(0, request, response); };
-  if (!server_.Start(serve, address, port)) throw std::runtime_error(server_.error());
+  if (!server_.Start(serve, address, port, server_threads)) throw std::runtime_error(server_.error());
   // A Cobalt recorder forwards a port of its own to the cameras of its first
   // channels, each on an ephemeral port of the same address.
   if (model_.identity().family == Family::kCobalt) {
@@ -29,7 +30,7 @@ SimDevice::SimDevice(const DeviceConfig& config, const std::string& address, int
       auto forwarded = [this, ch](const ReceivedRequest& request, httplib::Response& response) {
         Serve(ch, request, response);
       };
-      if (!server->Start(forwarded, address, 0)) throw std::runtime_error(server->error());
+      if (!server->Start(forwarded, address, 0, server_threads)) throw std::runtime_error(server->error());
       model_.SetForwardedPort(ch, server->port());
       forwarded_.push_back(std::move(server));
     }

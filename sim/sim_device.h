@@ -44,7 +44,11 @@ class SimDevice {
   // Port 0 picks a free port. Throws std::invalid_argument for a bad
   // configuration, std::runtime_error when the address cannot be bound
   // (its text says why, e.g. that the port is in use).
-  explicit SimDevice(const DeviceConfig& config, const std::string& address = "127.0.0.1", int port = 0);
+  // server_threads: the threads that answer the device's requests, on each
+  // of its ports (0: the HTTP server's default, one less than the
+  // processors and at least 8).
+  explicit SimDevice(const DeviceConfig& config, const std::string& address = "127.0.0.1", int port = 0,
+                     std::size_t server_threads = 0);
   // A device that serves nothing: the model and the controls only, for
   // trying commands out before devices run.
   static std::unique_ptr<SimDevice> Offline(const DeviceConfig& config);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "identity/credential_encoding.h"
 #include "sim/sim_console.h"
@@ -188,6 +190,27 @@ TEST_F(DeviceFaultsTest, RebootIsDownForAWhileAndDropsEverySession) {
   EXPECT_EQ(Get(recorder_.port(), "/cgi-bin/getinfo.cgi").status, -1);
   Run("normal 1");  // normal brings it up
   EXPECT_EQ(Get(recorder_.port(), "/cgi-bin/getinfo.cgi").status, 200);
+}
+
+// With two server threads a device answers two requests at once: a third
+// waits for one of them.
+TEST(SimDeviceThreads, AtMostThatManyRequestsAreAnsweredAtOnce) {
+  SimDevice camera(Config(Family::kCamera), "127.0.0.1", 0, 2);
+  camera.faults().SetSlow(500);
+  const int port = camera.port();
+  std::vector<std::future<Answer>> answers;
+  for (int i = 0; i < 3; ++i) {
+    answers.push_back(std::async(std::launch::async, [port] { return Get(port, "/cgi-bin/getinfo?FILE=1"); }));
+  }
+  std::vector<long long> took;
+  for (auto& answer : answers) {
+    const Answer a = answer.get();
+    EXPECT_EQ(a.status, 200);
+    took.push_back(a.ms);
+  }
+  std::sort(took.begin(), took.end());
+  EXPECT_GE(took[0], 500);
+  EXPECT_GE(took[2], 950) << "the third request was answered with the first two";
 }
 
 TEST_F(DeviceFaultsTest, BadArgumentsAreRefused) {
