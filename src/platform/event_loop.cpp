@@ -21,9 +21,8 @@ constexpr int kIdleWaitMs = 60000;
 constexpr int kEndsBetweenPosted = 16;
 
 // Idle transfers and buffers kept at most. (Keeping as many as a wave of
-// polls had at once was tried: it saved a few allocations per exchange but
-// sent each wave to the devices faster than they answer it, and the polls
-// took longer.)
+// polls had at once, hundreds, was tried: it saved about one allocation
+// per exchange, but with many sessions the polls took longer.)
 constexpr std::size_t kMaxIdleTransfers = 64;
 constexpr std::size_t kMaxIdleBuffers = 64;
 // How many of the newest idle transfers a taker looks at for its session's
