@@ -3,6 +3,7 @@
 // result; refused commands answered with an error and nothing sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -105,12 +106,10 @@ long long ReceivedMs(const sim::ReceivedRequest& r) { return r.received_ms; }
 
 // The stops a camera got since mark (log index).
 std::size_t StopsSince(const sim::SimDevice& device, std::size_t mark) {
-  std::size_t stops = 0;
-  const std::vector<sim::ReceivedRequest> log = device.RequestLog();
-  for (std::size_t i = mark; i < log.size(); ++i) {
-    if (log[i].path == "/cgi-bin/directctrl" && log[i].target.find("pan=0&tilt=0&zoom=0") != std::string::npos) ++stops;
-  }
-  return stops;
+  const std::vector<std::string> sent = CommandRequests(device, mark);
+  return static_cast<std::size_t>(std::count_if(sent.begin(), sent.end(), [](const std::string& target) {
+    return target.rfind("/cgi-bin/directctrl?", 0) == 0 && target.find("pan=0&tilt=0&zoom=0") != std::string::npos;
+  }));
 }
 
 bool WaitForStops(const sim::SimDevice& device, std::size_t mark, std::size_t stops, int ms) {
